@@ -1,0 +1,627 @@
+/*
+ * tavolink.h - C interface of the tavolink client library.
+ *
+ * The library talks to measuring display devices over TCP (commands) and
+ * UDP (soft-realtime sample stream). Every function returns a result code:
+ * 0 is success, any other value is one of the Tavo_ codes below or, where
+ * a function passes the device's own refusal through, the small positive
+ * status number the device sent. Results come back through pointer
+ * arguments into caller-owned memory; the library never hands out memory
+ * of its own and keeps no caller pointer except the data callback and its
+ * user value.
+ *
+ * Handles are signed 32-bit numbers 1..8192; 0 is never valid. A connection
+ * handle comes from TavoOpen; axis handles (TavoGetAxis) and port handles
+ * (TavoGetIO) are children of it and become invalid when it is closed.
+ * Axes and ports are numbered from 0.
+ *
+ * Positions are signed 48-bit counts on the wire, delivered sign-extended
+ * in 64-bit integers; a count is 1/4096 of the device unit.
+ * IPv4 addresses are 32-bit numbers with the first octet of the dotted form
+ * in the most significant byte.
+ *
+ * Plain C99; usable from C++.
+ */
+#ifndef TAVOLINK_H
+#define TAVOLINK_H
+
+#include <stdint.h>
+
+/* ---- export macro ------------------------------------------------------ */
+
+#if defined(_WIN32)
+#  if defined(TAVOLINK_STATIC)
+#    define TAVO_API
+#  elif defined(TAVOLINK_BUILD)
+#    define TAVO_API __declspec(dllexport)
+#  else
+#    define TAVO_API __declspec(dllimport)
+#  endif
+#elif defined(__GNUC__) || defined(__clang__)
+#  define TAVO_API __attribute__((visibility("default")))
+#else
+#  define TAVO_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- result codes ------------------------------------------------------ */
+/* Macros rather than an enum: codes above INT_MAX are no valid C enum values.
+ * The top nibble groups them: 0x6 refused or out of range, 0x8 trigger
+ * state, 0x9 network settings and connection administration on the device,
+ * 0xa the library and the transport, 0xb front-panel functions. */
+
+#define Tavo_InvChannel            ((uint32_t)0x60000002u)
+#define Tavo_NotInitialized        ((uint32_t)0x60000003u)
+#define Tavo_AccNotAllowed         ((uint32_t)0x60000004u)
+#define Tavo_FuncNotSupp           ((uint32_t)0x6000000au)
+#define Tavo_ParamInvalid          ((uint32_t)0x6000000cu)
+#define Tavo_TimerTrgEn            ((uint32_t)0x80000003u)
+#define Tavo_ExtTrgEn              ((uint32_t)0x80000004u)
+#define Tavo_NoCustNetwork         ((uint32_t)0x90000004u)
+#define Tavo_HostnameTooLong       ((uint32_t)0x90000008u)
+#define Tavo_HostnameInvalid       ((uint32_t)0x90000009u)
+#define Tavo_CantSaveHostn         ((uint32_t)0x9000000au)
+#define Tavo_CantRdHostname        ((uint32_t)0x9000000cu)
+#define Tavo_DestIPUnreach         ((uint32_t)0x90000042u)
+#define Tavo_SoftRTEn              ((uint32_t)0x90000044u)
+#define Tavo_CantTermConn          ((uint32_t)0x90000051u)
+#define Tavo_CantTermSelf          ((uint32_t)0x90000052u)
+#define Tavo_BroadcastInv          ((uint32_t)0x90000062u)
+#define Tavo_PortNoInv             ((uint32_t)0x90000063u)
+#define Tavo_CantInitWinSock       ((uint32_t)0xa0000001u)
+#define Tavo_HostNotFound          ((uint32_t)0xa0000002u)
+#define Tavo_CantOpenSocket        ((uint32_t)0xa0000003u)
+#define Tavo_CantConnect           ((uint32_t)0xa0000004u)
+#define Tavo_SendError             ((uint32_t)0xa0000005u)
+#define Tavo_ReceiveError          ((uint32_t)0xa0000006u)
+#define Tavo_OutOfMemory           ((uint32_t)0xa0000007u)
+#define Tavo_IllegalParameter      ((uint32_t)0xa0000008u)
+#define Tavo_InvalidResponse       ((uint32_t)0xa0000009u)
+#define Tavo_InvalidHandle         ((uint32_t)0xa000000au)
+#define Tavo_ConnReset             ((uint32_t)0xa000000bu)
+#define Tavo_ConnTimeout           ((uint32_t)0xa000000cu)
+#define Tavo_BufferTooSmall        ((uint32_t)0xa000000du)
+#define Tavo_CantStartThread       ((uint32_t)0xa000000eu)
+#define Tavo_ElementSizeInv        ((uint32_t)0xa000000fu)
+#define Tavo_FIFOEmpty             ((uint32_t)0xa0000010u)
+#define Tavo_FieldNotAvail         ((uint32_t)0xa0000011u)
+#define Tavo_IFVersionInv          ((uint32_t)0xa0000012u)
+#define Tavo_FIFOOverflow          ((uint32_t)0xa0000013u)
+#define Tavo_PortDirInv            ((uint32_t)0xa0000014u)
+#define Tavo_CantPreset            ((uint32_t)0xb0000001u)
+#define Tavo_CantLockKeypad        ((uint32_t)0xb0000002u)
+#define Tavo_CantReleaseKeypad     ((uint32_t)0xb0000003u)
+#define Tavo_CantStartMeasurement  ((uint32_t)0xb0000004u)
+#define Tavo_CantStoppMeasurement  ((uint32_t)0xb0000005u)
+#define Tavo_CantChangeREFstatus   ((uint32_t)0xb0000006u)
+#define Tavo_KeyError              ((uint32_t)0xb0000007u)
+#define Tavo_NoErrorMessage        ((uint32_t)0xb0000008u)
+#define Tavo_CantChangeMod         ((uint32_t)0xb0000009u)
+#define Tavo_TmpCmpEn              ((uint32_t)0xb000000au)
+#define Tavo_NoData                ((uint32_t)0xb000000bu)
+#define Tavo_InvParamList          ((uint32_t)0xb000000cu)
+#define Tavo_InvCmpTable           ((uint32_t)0xb000000du)
+
+/* ---- records and callback ---------------------------------------------- */
+
+/** One TCP connection that the device has open (TavoConnectionInfo). */
+typedef struct ConnectionEntry {
+    uint32_t id;         /**< the device's identifier of the connection */
+    uint32_t localIP;    /**< the device's end */
+    uint16_t localPort;
+    uint32_t remoteIP;   /**< the client's end */
+    uint16_t remotePort;
+} ConnectionEntry;
+
+/** Data callback of soft-realtime mode, called on the library's receiver
+ *  thread with no library lock held: (connection handle, number of entries
+ *  in the FIFO, the user value given to TavoSetDataCallback). It must not
+ *  switch the mode of its own connection nor close it. */
+typedef void (*TavoDataCallback)(int32_t handle, int32_t entries, void *CallbackContext);
+
+/* ---- functions, in the order of their Windows export ordinals ---------- */
+
+/** Name and message of a result code; either buffer may be null. A text is
+ *  cut to size - 1 characters and terminated; a size of 0 or less leaves
+ *  that buffer untouched. Tavo_IllegalParameter for 0 and unknown codes. */
+TAVO_API uint32_t TavoGetErrorInfo(uint32_t code, char *name, int32_t nameSize,
+                                   char *message, int32_t messageSize);
+
+/** Resolves a host name or dotted IPv4 address to an address in host order.
+ *  Tavo_HostNotFound; Tavo_CantInitWinSock on Windows. */
+TAVO_API uint32_t TavoGetHostIP(const char *host, uint32_t *address);
+
+/** Connects to the device at address (port 1050) and checks its command
+ *  interface version (1.4 or later). timeoutMs bounds the connection attempt
+ *  (0 = 3000, at least 100). If version is non-null and versionSize is not 0
+ *  the firmware version text is written there first. *handle is 0 on every
+ *  failure. Tavo_CantOpenSocket, Tavo_CantConnect, Tavo_OutOfMemory,
+ *  Tavo_IFVersionInv. */
+TAVO_API uint32_t TavoOpen(uint32_t address, int32_t *handle, int32_t timeoutMs,
+                           char *version, int32_t versionSize);
+
+/** Closes a connection and frees it with its axis and port handles, also when
+ *  the device does not acknowledge (then that error is returned).
+ *  Tavo_InvalidHandle. */
+TAVO_API uint32_t TavoClose(int32_t handle);
+
+/** Sets the send and receive time-out of the connection (at least 100 ms).
+ *  Tavo_IllegalParameter when the platform refuses. */
+TAVO_API uint32_t TavoSetTimeout(int32_t handle, int32_t timeoutMs);
+
+/** Sends length bytes (at most 1588) that the device echoes into echo;
+ *  *echoed receives the number of bytes echoed. Tavo_IllegalParameter. */
+TAVO_API uint32_t TavoTestConnection(int32_t handle, const uint8_t *testData, uint8_t *echo,
+                                     int32_t length, int32_t *echoed);
+
+/** Link status of the connection: 0 working, 1 closed by TavoReset, 2 last
+ *  exchange timed out, 3 reset by the device, 4 other transport error. */
+TAVO_API uint32_t TavoGetConnectionStatus(int32_t handle, int32_t *status);
+
+/** Makes min(length, 3) axis handles of the connection into axes;
+ *  *made receives their number. Tavo_OutOfMemory when the table is full. */
+TAVO_API uint32_t TavoGetAxis(int32_t handle, int32_t *axes, uint32_t length, uint32_t *made);
+
+/** Makes up to 4 input and up to 4 output port handles of the connection.
+ *  Tavo_OutOfMemory when the table is full. */
+TAVO_API uint32_t TavoGetIO(int32_t handle, int32_t *inputs, uint32_t inputLength,
+                            uint32_t *inputsMade, int32_t *outputs, uint32_t outputLength,
+                            uint32_t *outputsMade);
+
+/** Switches between normal mode (0) and soft-realtime mode (1).
+ *  Tavo_ParamInvalid, Tavo_AccNotAllowed, Tavo_CantOpenSocket,
+ *  Tavo_CantStartThread, the mapped codes of the stream destination. */
+TAVO_API uint32_t TavoSelectMode(int32_t handle, uint32_t mode);
+
+/** Stores the device's network settings (dhcp 0 fixed address, 1 DHCP) and
+ *  its DHCP time-out (low 8 bits, 0 sends 1). Tavo_ParamInvalid. */
+TAVO_API uint32_t TavoSetNetwork(int32_t handle, uint32_t ip, uint32_t netmask, uint32_t gateway,
+                                 uint32_t dhcp, uint32_t dhcpTimeout);
+
+/** Reads the device's stored network settings; *dhcp is 0 or 1.
+ *  Tavo_NoCustNetwork when the device holds none. */
+TAVO_API uint32_t TavoGetNetwork(int32_t handle, uint32_t *ip, uint32_t *netmask,
+                                 uint32_t *gateway, int32_t *dhcp);
+
+/** Sets the device's host name (at most 9 bytes reach the device); a null or
+ *  empty name restores the default one. Tavo_HostnameTooLong,
+ *  Tavo_HostnameInvalid, Tavo_CantSaveHostn. */
+TAVO_API uint32_t TavoSetHostname(int32_t handle, const char *hostname);
+
+/** Reads the device's host name into buffer (cut and terminated to size).
+ *  Tavo_CantRdHostname. */
+TAVO_API uint32_t TavoGetHostname(int32_t handle, char *buffer, uint32_t size);
+
+/** Reads the device's serial number text. Tavo_BufferTooSmall. */
+TAVO_API uint32_t TavoGetSerialNumber(int32_t handle, char *buffer, uint32_t size);
+
+/** Reads the device's ident number text. Tavo_BufferTooSmall. */
+TAVO_API uint32_t TavoGetIdentNumber(int32_t handle, char *buffer, uint32_t size);
+
+/** Firmware version as decimal text of at least eight digits, cut to size. */
+TAVO_API uint32_t TavoGetVersion(int32_t handle, char *buffer, int32_t size);
+
+/** Command interface version word: major in bits 24-31, minor in 16-23. */
+TAVO_API uint32_t TavoGetInterfaceVersion(int32_t handle, uint32_t *version);
+
+/** Reads the device's MAC address into mac[0..5]. Tavo_IllegalParameter. */
+TAVO_API uint32_t TavoGetMAC(int32_t handle, uint8_t *mac);
+
+/** Reads the device's boot mode byte (0..255). */
+TAVO_API uint32_t TavoGetBootMode(int32_t handle, int32_t *bootMode);
+
+/** Reads the state byte of a firmware update (0..255). */
+TAVO_API uint32_t TavoUpdateState(int32_t handle, int32_t *state);
+
+/** Number of TCP connections the device has open (at most 8). */
+TAVO_API uint32_t TavoGetNumberOfOpenConnections(int32_t handle, uint32_t *number);
+
+/** Lists up to count of the device's connections into entries (null allowed
+ *  when count is 0); *number receives how many the device has. */
+TAVO_API uint32_t TavoConnectionInfo(int32_t handle, ConnectionEntry *entries, uint32_t count,
+                                     uint32_t *number);
+
+/** Asks the device to close the connection with the given id (low 8 bits).
+ *  Tavo_AccNotAllowed, Tavo_CantTermConn, Tavo_CantTermSelf,
+ *  Tavo_ParamInvalid. */
+TAVO_API uint32_t TavoTerminateConnection(int32_t handle, int32_t id);
+
+/** Reads the timestamp tick setting (one byte, widened). */
+TAVO_API uint32_t TavoGetTimestampTicks(int32_t handle, uint32_t *ticks);
+
+/** Sets the timestamp period in device units. Tavo_ParamInvalid. */
+TAVO_API uint32_t TavoSetTimestampPeriod(int32_t handle, uint32_t period);
+
+/** Resets the device's timestamp counter. */
+TAVO_API uint32_t TavoResetTimestamp(int32_t handle);
+
+/** Reads the timer trigger tick setting (one byte, widened). */
+TAVO_API uint32_t TavoGetTimerTriggerTicks(int32_t handle, uint32_t *ticks);
+
+/** Sets the timer trigger period in device units. Tavo_ParamInvalid. */
+TAVO_API uint32_t TavoSetTimerTriggerPeriod(int32_t handle, uint32_t period);
+
+/** Switches the timer trigger off (0) or on (1). Tavo_ParamInvalid,
+ *  Tavo_ExtTrgEn while the external trigger is on. */
+TAVO_API uint32_t TavoEnableTimerTrigger(int32_t handle, uint32_t enable);
+
+/** Resets the device's trigger counter. */
+TAVO_API uint32_t TavoResetTriggerCounter(int32_t handle);
+
+/** Switches the termination of the incremental inputs off (0) or on (1).
+ *  Tavo_ParamInvalid. */
+TAVO_API uint32_t TavoEnableIncrementalTermination(int32_t handle, uint32_t enable);
+
+/** Switches the external trigger off (0) or on (1). Tavo_ParamInvalid,
+ *  Tavo_TimerTrgEn while the timer trigger is on. */
+TAVO_API uint32_t TavoEnableExternalTrigger(int32_t handle, uint32_t enable);
+
+/** Triggers one sample from source (low byte sent). Tavo_TimerTrgEn,
+ *  Tavo_ExtTrgEn while another trigger is on. */
+TAVO_API uint32_t TavoSoftwareTrigger(int32_t handle, int32_t source);
+
+/** Makes the device restart. The handle stays valid and must still be
+ *  closed; later commands on it fail with Tavo_SendError. */
+TAVO_API uint32_t TavoReset(int32_t handle);
+
+/** Identification request with mode 0 or 1. Tavo_ParamInvalid,
+ *  Tavo_IllegalParameter when the device refuses. */
+TAVO_API uint32_t TavoIdentify(int32_t handle, uint32_t mode);
+
+/** Moves up to maxEntries raw entries (TavoSizeOfFIFOEntryRaw bytes each)
+ *  from the FIFO into buffer; waits up to timeoutMs for the first one (0 no
+ *  wait, negative without limit). *entries receives the number moved.
+ *  Tavo_FIFOOverflow once after samples were lost. */
+TAVO_API uint32_t TavoReadFIFODataRaw(int32_t handle, void *buffer, uint32_t maxEntries,
+                                      uint32_t *entries, int32_t timeoutMs);
+
+/** As TavoReadFIFODataRaw, but converts each entry into the host-order
+ *  layout of TavoSizeOfFIFOEntry bytes. */
+TAVO_API uint32_t TavoReadFIFOData(int32_t handle, void *buffer, uint32_t maxEntries,
+                                   uint32_t *entries, int32_t timeoutMs);
+
+/** Size in bytes of a converted FIFO entry (56). */
+TAVO_API uint32_t TavoSizeOfFIFOEntry(int32_t handle, int32_t *size);
+
+/** Size in bytes of a raw FIFO entry, the datagram (50). */
+TAVO_API uint32_t TavoSizeOfFIFOEntryRaw(int32_t handle, int32_t *size);
+
+/** Number of entries in the FIFO (0 in normal mode). */
+TAVO_API uint32_t TavoFIFOEntryCount(int32_t handle, int32_t *count);
+
+/** Empties the FIFO; does nothing in normal mode. */
+TAVO_API uint32_t TavoClearFIFO(int32_t handle);
+
+/** Capacity of the FIFO in bytes. */
+TAVO_API uint32_t TavoGetFIFOSize(int32_t handle, uint32_t *size);
+
+/** Capacity in bytes (at least 2000) for the FIFO of the next switch to
+ *  soft-realtime mode. Tavo_SoftRTEn while the mode is on. */
+TAVO_API uint32_t TavoSetFIFOSize(int32_t handle, uint32_t size);
+
+/** Sets (enable 1) or clears (enable 0) the data callback; it is called when
+ *  the FIFO holds at least threshold entries (0 counts as 1).
+ *  Tavo_ParamInvalid. */
+TAVO_API uint32_t TavoSetDataCallback(int32_t handle, void *CallbackContext, uint32_t enable,
+                                      int32_t threshold, TavoDataCallback callback);
+
+/** Configures the encoder input of an axis: config1 0..15, config2 0..1,
+ *  config3 0..2, config4 any, config5 any (low 16 bits), config6..config9
+ *  0..1, config10 any. Sends nothing while the axis's encoder supply is off
+ *  or in error. Tavo_ParamInvalid. */
+TAVO_API uint32_t TavoInitAxis(int32_t axis, uint32_t config1, uint32_t config2,
+                               uint32_t config3, uint32_t config4, uint32_t config5,
+                               uint32_t config6, uint32_t config7, uint32_t config8,
+                               uint32_t config9, uint32_t config10);
+
+/** Clears the position counter of an axis. Tavo_InvChannel. */
+TAVO_API uint32_t TavoClearCounter(int32_t axis);
+
+/** Reads the status word and position of an axis. */
+TAVO_API uint32_t TavoGetPosition(int32_t axis, uint16_t *statusWord, int64_t *position);
+
+/** Address and size of a field (group 0..3, identifier 1..1003) inside the
+ *  converted entry at entry; entry is not accessed. Tavo_ParamInvalid,
+ *  Tavo_FieldNotAvail (then *field is null and *size 0). */
+TAVO_API uint32_t TavoGetDataFieldPtr(int32_t handle, void *entry, uint32_t group,
+                                      uint32_t identifier, void **field, int32_t *size);
+
+/** As TavoGetDataFieldPtr, for a raw entry. */
+TAVO_API uint32_t TavoGetDataFieldPtrRaw(int32_t handle, void *entry, uint32_t group,
+                                         uint32_t identifier, void **field, int32_t *size);
+
+/** Largest datagram backlog in bytes since the last call; resets it. */
+TAVO_API uint32_t TavoGetUDPMaxBytes(int32_t handle, int32_t *maxBytes);
+
+/** Reads the complete channel data of an axis. Tavo_InvChannel,
+ *  Tavo_TimerTrgEn, Tavo_ExtTrgEn, Tavo_SoftRTEn, Tavo_InvalidResponse. */
+TAVO_API uint32_t TavoGetEncoderData(int32_t axis, uint16_t *status, int64_t *position,
+                                     int64_t *referencePosition1, int64_t *referencePosition2,
+                                     int64_t *distanceCodedReferencePosition,
+                                     uint32_t *timestamp, uint32_t *triggerCounter,
+                                     uint16_t *analogueSignalA, uint16_t *analogueSignalB);
+
+/** Clears the encoder supply error of an axis. */
+TAVO_API uint32_t TavoClearPowerSupplyError(int32_t axis);
+
+/** Clears the lost-trigger error of an axis. */
+TAVO_API uint32_t TavoClearLostTriggerError(int32_t axis);
+
+/** Clears the encoder errors of an axis (serial or incremental input). */
+TAVO_API uint32_t TavoClearEncoderErrors(int32_t axis);
+
+/** Clears the serial encoder's error message on an axis. */
+TAVO_API uint32_t TavoClearVenorErrorMsg(int32_t axis);
+
+/** Clears the reference-position-latched state of an axis. */
+TAVO_API uint32_t TavoClearRefLatched(int32_t axis);
+
+/** Clears the whole reference-mark status of an axis. */
+TAVO_API uint32_t TavoClearRefStatus(int32_t axis);
+
+/** Arms the reference latch of an axis: mode 1 the first reference mark,
+ *  mode 2 the first and the second. Tavo_ParamInvalid. */
+TAVO_API uint32_t TavoStartRef(int32_t axis, uint32_t mode);
+
+/** Disarms the reference latch of an axis. Tavo_ParamInvalid. */
+TAVO_API uint32_t TavoStopRef(int32_t axis);
+
+/** *active is 1 while the reference latch of the axis is armed, else 0. */
+TAVO_API uint32_t TavoGetRefActive(int32_t axis, int32_t *active);
+
+/** Serial encoder 2.1: status word and position. */
+TAVO_API uint32_t TavoVenor21GetPosition(int32_t axis, uint16_t *status, int64_t *position);
+
+/** Serial encoder 2.1: selects a memory range. */
+TAVO_API uint32_t TavoVenor21SelectMemRange(int32_t axis, uint8_t memRange);
+
+/** Serial encoder 2.1: writes one memory word. */
+TAVO_API uint32_t TavoVenor21WriteMem(int32_t axis, uint8_t address, uint16_t value);
+
+/** Serial encoder 2.1: reads one memory word. */
+TAVO_API uint32_t TavoVenor21ReadMem(int32_t axis, uint8_t address, uint16_t *value);
+
+/** Serial encoder 2.1: resets the encoder. */
+TAVO_API uint32_t TavoVenor21ResetEncoder(int32_t axis);
+
+/** Serial encoder 2.1: reads the 64-bit test value as two halves. */
+TAVO_API uint32_t TavoVenor21ReadTestValue(int32_t axis, uint32_t *testValueHigh,
+                                           uint32_t *testValueLow);
+
+/** Serial encoder 2.1: sends a test command. */
+TAVO_API uint32_t TavoVenor21WriteTestCommand(int32_t axis, uint8_t testCommand);
+
+/** Serial encoder 2.2: status word, position and the two additional
+ *  information words, each info[0] its status and info[1] its value. */
+TAVO_API uint32_t TavoVenor22GetPosition(int32_t axis, uint16_t *status, int64_t *position,
+                                         uint16_t *info1, uint16_t *info2);
+
+/** Serial encoder 2.2: selects a memory range and block; outputs as
+ *  TavoVenor22GetPosition. */
+TAVO_API uint32_t TavoVenor22SelectMemRange(int32_t axis, uint16_t *status, int64_t *position,
+                                            uint16_t *info1, uint16_t *info2,
+                                            uint8_t memRange, uint8_t blockAddress);
+
+/** Serial encoder 2.2: writes one memory word; outputs as
+ *  TavoVenor22GetPosition. */
+TAVO_API uint32_t TavoVenor22WriteMem(int32_t axis, uint16_t *status, int64_t *position,
+                                      uint16_t *info1, uint16_t *info2,
+                                      uint8_t address, uint16_t value);
+
+/** Serial encoder 2.2: reads one memory word; the answer comes in the
+ *  outputs of TavoVenor22GetPosition. */
+TAVO_API uint32_t TavoVenor22ReadMem(int32_t axis, uint16_t *status, int64_t *position,
+                                     uint16_t *info1, uint16_t *info2, uint8_t address);
+
+/** Serial encoder 2.2: resets the encoder's errors; outputs as
+ *  TavoVenor22GetPosition. */
+TAVO_API uint32_t TavoVenor22ErrorReset(int32_t axis, uint16_t *status, int64_t *position,
+                                        uint16_t *info1, uint16_t *info2);
+
+/** Serial encoder 2.2: sends a test command; outputs as
+ *  TavoVenor22GetPosition. */
+TAVO_API uint32_t TavoVenor22WriteTestCommand(int32_t axis, uint16_t *status, int64_t *position,
+                                              uint16_t *info1, uint16_t *info2,
+                                              uint8_t testCommand);
+
+/** Absolute and incremental position of an axis, each with its status. */
+TAVO_API uint32_t TavoReadVenorIncrPos(int32_t axis, uint16_t *statusAbs, int64_t *positionAbs,
+                                       uint16_t *statusIncr, int64_t *positionIncr);
+
+/** Switches the encoder supply of an axis off (0) or on (1).
+ *  Tavo_ParamInvalid. */
+TAVO_API uint32_t TavoSetPowerSupply(int32_t axis, uint32_t supply);
+
+/** Encoder supply of an axis: *active and *error, each 0 or 1. */
+TAVO_API uint32_t TavoGetPowerSupplyStatus(int32_t axis, int32_t *active, int32_t *error);
+
+/** Switches the timestamp of an axis off (0) or on (1). Tavo_ParamInvalid. */
+TAVO_API uint32_t TavoSetTimestamp(int32_t axis, uint32_t enable);
+
+/** Configures an input port: mode 0 or 1, termination 0 or 1.
+ *  Tavo_ParamInvalid, Tavo_PortDirInv. */
+TAVO_API uint32_t TavoInitInput(int32_t port, uint32_t mode, uint32_t termination);
+
+/** Configures an output port: mode 0 or 1, enable 0 or 1.
+ *  Tavo_ParamInvalid, Tavo_PortDirInv. */
+TAVO_API uint32_t TavoInitOutput(int32_t port, uint32_t mode, uint32_t enable);
+
+/** Mode and level of a port, each 0 or 1. */
+TAVO_API uint32_t TavoReadIO(int32_t port, int32_t *mode, int32_t *level);
+
+/** Sets the level (0 or 1) of the output with the port's number.
+ *  Tavo_ParamInvalid. */
+TAVO_API uint32_t TavoWriteIO(int32_t port, uint32_t level);
+
+/** Mode and termination of an input port, each 0 or 1. Tavo_PortDirInv. */
+TAVO_API uint32_t TavoGetInputConfig(int32_t port, int32_t *mode, int32_t *termination);
+
+/** Mode and enable of an output port, each 0 or 1. Tavo_PortDirInv. */
+TAVO_API uint32_t TavoGetOutputConfig(int32_t port, int32_t *mode, int32_t *enable);
+
+/** Writes the library's identification text "58216930" and zero-fills the
+ *  buffer up to size. Tavo_BufferTooSmall for a size of 8 or less. */
+TAVO_API uint32_t TavoGetDriverID(char *buffer, uint32_t size);
+
+/** Writes the library's version number, 1. */
+TAVO_API uint32_t TavoGetDriverVersion(int32_t *version);
+
+/** TavoOpen without the check of the command interface version. */
+TAVO_API uint32_t TavoOpenNoIFCheck(uint32_t address, int32_t *handle, int32_t timeoutMs,
+                                    char *version, int32_t versionSize);
+
+/** Converts a position count to device units (count / 4096). Accepts counts
+ *  from -2^43 to 2^43 - 1, else Tavo_ParamInvalid. */
+TAVO_API uint32_t TavoIncrPosToDouble(int64_t count, double *value);
+
+/** Front panel: presets the counter. Tavo_CantPreset. */
+TAVO_API uint32_t TavoPresetCounter(int32_t handle);
+
+/** Front panel: clears the displayed error. */
+TAVO_API uint32_t TavoClearError(int32_t handle);
+
+/** Front panel: locks the keypad. Tavo_CantLockKeypad. */
+TAVO_API uint32_t TavoLockKeypad(int32_t handle);
+
+/** Front panel: releases the keypad. Tavo_CantReleaseKeypad. */
+TAVO_API uint32_t TavoReleaseKeypad(int32_t handle);
+
+/** Front panel: starts a series of measurement or SPC.
+ *  Tavo_CantStartMeasurement. */
+TAVO_API uint32_t TavoStartMeasurement(int32_t handle);
+
+/** Front panel: stops a series of measurement or SPC.
+ *  Tavo_CantStoppMeasurement. */
+TAVO_API uint32_t TavoStopMeasurement(int32_t handle);
+
+/** Front panel: clears the reference status. Tavo_CantChangeREFstatus. */
+TAVO_API uint32_t TavoClear_RefStatus(int32_t handle);
+
+/** Front panel: starts the reference-mark evaluation.
+ *  Tavo_CantChangeREFstatus. */
+TAVO_API uint32_t TavoStart_Ref(int32_t handle);
+
+/** Front panel: stops the reference-mark evaluation.
+ *  Tavo_CantChangeREFstatus. */
+TAVO_API uint32_t TavoStop_Ref(int32_t handle);
+
+/** Front panel: deletes the stored SPC values. */
+TAVO_API uint32_t TavoDelete_SPC_Values(int32_t handle);
+
+/** Front panel: presses one key (low 8 bits of key). Tavo_KeyError for a key
+ *  not allowed now or sent too fast. */
+TAVO_API uint32_t TavoSetKey(int32_t handle, int32_t key);
+
+/** The 16 bytes of the device's external input levels. */
+TAVO_API uint32_t TavoReadInputs(int32_t handle, uint8_t *levels);
+
+/** The 16 bytes of the device's external output levels. */
+TAVO_API uint32_t TavoReadOutputs(int32_t handle, uint8_t *levels);
+
+/** The device's current error message text, cut and terminated to capacity
+ *  (at least 1). Tavo_NoErrorMessage. */
+TAVO_API uint32_t TavoGetErrorMessage(int32_t handle, char *buffer, uint32_t capacity);
+
+/** Number of axes connected to the device. */
+TAVO_API uint32_t TavoGetNumberOfConnectedAxis(int32_t handle, uint32_t *count);
+
+/** Reference mode of an axis: *active 0 or 1. */
+TAVO_API uint32_t TavoGetRefMode(int32_t axis, int32_t *active);
+
+/** Interface type, encoder type and reference-mark kind of an axis (each
+ *  0..255). Tavo_InvChannel when the device has no such axis. */
+TAVO_API uint32_t TavoGetAxisInfo(int32_t axis, int32_t *interfaceType, int32_t *encoderType,
+                                  int32_t *referenceMarkKind);
+
+/** The 16 bytes of the display's status bar. */
+TAVO_API uint32_t TavoReadStatusBar(int32_t handle, uint8_t *levels);
+
+/** The 16 bytes of the display's status indicators. */
+TAVO_API uint32_t TavoReadStatusIndicator(int32_t handle, uint8_t *levels);
+
+/** Sets the measuring mode (low 8 bits). Tavo_CantChangeMod. */
+TAVO_API uint32_t TavoSet_MeasMode(int32_t handle, int32_t measMode);
+
+/** Selects the datum (low 8 bits). Tavo_CantChangeMod. */
+TAVO_API uint32_t TavoSet_Datum(int32_t handle, int32_t datum);
+
+/** Sets the linear units (low 8 bits). Tavo_CantChangeMod. */
+TAVO_API uint32_t TavoSet_Linear_Units(int32_t handle, int32_t linearUnits);
+
+/** Sets the angular units (low 8 bits). Tavo_CantChangeMod. */
+TAVO_API uint32_t TavoSet_Angular_Units(int32_t handle, int32_t angularUnits);
+
+/** Sets the measured-value display (low 8 bits). Tavo_CantChangeMod. */
+TAVO_API uint32_t TavoSet_Meas_Display(int32_t handle, int32_t measDisplay);
+
+/** Sets the display mode (low 8 bits). Tavo_CantChangeMod. */
+TAVO_API uint32_t TavoSet_Display_Mode(int32_t handle, int32_t displayMode);
+
+/** Reads the display mode (0..255). */
+TAVO_API uint32_t TavoGet_Display_Mode(int32_t handle, int32_t *displayMode);
+
+/** Temperature reading with its status word. */
+TAVO_API uint32_t TavoGetTemperature(int32_t handle, int16_t *status, int64_t *temperature);
+
+/** Switches the temperature compensation off (0) or on (1).
+ *  Tavo_ParamInvalid, Tavo_CantChangeMod, Tavo_TmpCmpEn. */
+TAVO_API uint32_t TavoEnable_TmpCompensation(int32_t handle, int32_t enable);
+
+/** The 24 bytes of the displayed position. */
+TAVO_API uint32_t TavoGetDisplayedPosition(int32_t handle, uint8_t *displayedPosition);
+
+/** Status word, position and the 24 bytes of additional information. */
+TAVO_API uint32_t TavoGetPositionInfo(int32_t handle, int16_t *status, int64_t *position,
+                                      uint8_t *info);
+
+/** Front panel: clears the encoder error. */
+TAVO_API uint32_t TavoClearEncoderError(int32_t handle);
+
+/** The stored SPC values: *length receives their full length; they are
+ *  copied when size is at least length + 1, else cut and terminated with
+ *  Tavo_BufferTooSmall. Tavo_NoData. */
+TAVO_API uint32_t TavoGet_SPC_Value(int32_t handle, uint8_t *buffer, int32_t size,
+                                    int32_t *length);
+
+/** The values of the measurement series of an axis; buffer rules as
+ *  TavoGet_SPC_Value. Tavo_NoData, Tavo_InvChannel. */
+TAVO_API uint32_t TavoGet_MeasSerie_Value(int32_t axis, uint8_t *buffer, int32_t size,
+                                          int32_t *length);
+
+/** The device's parameter list; buffer rules as TavoGet_SPC_Value.
+ *  Tavo_NoData. */
+TAVO_API uint32_t TavoGet_ParameterList(int32_t handle, uint8_t *buffer, int32_t size,
+                                        int32_t *length);
+
+/** The error-compensation table of an axis; buffer rules as
+ *  TavoGet_SPC_Value. Tavo_NoData, Tavo_InvChannel. */
+TAVO_API uint32_t TavoGet_ErrorCompTable(int32_t axis, uint8_t *buffer, int32_t size,
+                                         int32_t *length);
+
+/** Writes a parameter list, which ends with its first "#" after byte 0.
+ *  Tavo_InvParamList when the device refuses a package. */
+TAVO_API uint32_t TavoSet_ParameterList(int32_t handle, const uint8_t *list, uint32_t length);
+
+/** Writes an error-compensation table, which ends with its first "#" after
+ *  byte 0. Tavo_InvCmpTable when the device refuses a package. */
+TAVO_API uint32_t TavoSet_ErrorCompTable(int32_t handle, const uint8_t *table, uint32_t length);
+
+/** Front panel: clears the lost-trigger errors. */
+TAVO_API uint32_t TavoClearLostTriggerErrors(int32_t handle);
+
+/** Reads the timer trigger period in device units. */
+TAVO_API uint32_t TavoGetTimerTriggerPeriod(int32_t handle, uint32_t *period);
+
+/** The device's LCD record; *replyLength receives its full length, a record
+ *  longer than capacity is cut and terminated inside the buffer. */
+TAVO_API uint32_t TavoGet_LCD_Data(int32_t handle, uint8_t *buffer, uint32_t capacity,
+                                   int32_t *replyLength);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TAVOLINK_H */
