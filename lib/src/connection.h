@@ -1,0 +1,80 @@
+// The per-connection record behind a connection handle, and the axis and
+// port records behind its child handles.
+#pragma once
+
+#include "datafields.h"
+#include "fifo.h"
+#include "platform.h"
+#include "tavolink.h"
+
+#include <atomic>
+#include <cstdint>
+
+struct CommandBuffer;
+
+// Values of TcpLink::LinkStatus.
+enum LinkStatusValue : int32_t {
+    LinkStatus_Ok = 0,
+    LinkStatus_Reset = 1,     // closed by TavoReset
+    LinkStatus_Timeout = 2,   // the last send or receive timed out
+    LinkStatus_PeerReset = 3, // the device reset the connection
+    LinkStatus_Error = 4,     // any other transport error
+};
+
+struct TcpLink {
+    TavoSocket Socket;
+    TavoSocket UdpSocket;
+    int32_t LinkStatus;
+};
+
+// The operations of a command transport; TCP is the only one.
+struct CommandInterface {
+    uint32_t (*InitializeCommand)(int32_t commandIndex, CommandBuffer **buffer);
+    uint32_t (*FreeCommand)(CommandBuffer *buffer);
+    uint32_t (*SetParameter)(CommandBuffer *buffer, int32_t index, const void *value, int32_t length);
+    uint32_t (*GetParameter)(CommandBuffer *buffer, int32_t index, void *destination, int32_t length,
+                             int32_t extraOffset);
+    uint32_t (*ExecuteCommand)(TcpLink *link, int32_t counter, CommandBuffer *buffer,
+                               int32_t *payloadLength);
+    uint32_t (*ExecuteCommand_1)(TcpLink *link, int32_t counter, CommandBuffer *buffer,
+                                 int32_t *payloadLength);
+};
+
+struct AxisRef {
+    int32_t ParentHandle;
+    int32_t Index; // 0..2
+};
+
+struct PortRef {
+    int32_t ParentHandle;
+    int32_t Index;  // 0..3
+    int32_t Output; // 0 input, 1 output
+};
+
+inline constexpr int32_t Tavo_AxisCount = 3;
+inline constexpr int32_t Tavo_PortCount = 4;
+inline constexpr int32_t Tavo_DefaultFifoSize = 262144;
+
+struct Connection {
+    int32_t OwnHandle;
+    const CommandInterface *Interface;
+    TcpLink Link;
+    TcpLink *LinkState;
+    int32_t ReservedWord;
+    TavoLock CommandLock;
+    int32_t Counter;
+    int32_t MasterFlag;
+    TavoLock FifoLock;
+    TavoThread Thread;
+    int32_t FifoSize;
+    std::atomic<int32_t> SoftRTActive;
+    std::atomic<int32_t> StopRequest;
+    TavoDataCallback DataCallback;
+    void *CallbackContext;
+    int32_t CallbackThreshold;
+    int32_t UdpMaxBytes;
+    ElementFifo Fifo;
+    DataFieldLayout Layout;
+    AxisRef Axes[Tavo_AxisCount];
+    PortRef Ports[2 * Tavo_PortCount];
+};

@@ -1,0 +1,109 @@
+// Threads, locks and time on Linux: POSIX threads and the monotonic clock.
+#include "platform.h"
+
+#include "tavolink.h"
+
+#include <ctime>
+#include <new>
+#include <pthread.h>
+#include <sched.h>
+
+namespace {
+
+static_assert(sizeof(pthread_mutex_t) <= sizeof(TavoLock::Storage));
+static_assert(sizeof(pthread_t) <= sizeof(TavoThread));
+
+pthread_mutex_t *Native(TavoLock *lock)
+{
+    return reinterpret_cast<pthread_mutex_t *>(lock->Storage);
+}
+
+struct StartRecord {
+    TavoThreadEntry Entry;
+    void *Argument;
+};
+
+void *ThreadProc(void *raw)
+{
+    auto *start = static_cast<StartRecord *>(raw);
+    start->Entry(start->Argument);
+    delete start;
+    return nullptr;
+}
+
+} // namespace
+
+uint32_t Tavo_StartThread(TavoThreadEntry entry, void *argument, TavoThread *thread)
+{
+    auto *start = new (std::nothrow) StartRecord{entry, argument};
+    if (start == nullptr)
+        return Tavo_OutOfMemory;
+    pthread_t id;
+    if (pthread_create(&id, nullptr, ThreadProc, start) != 0) {
+        delete start;
+        return Tavo_CantStartThread;
+    }
+    // Without the right to real-time scheduling the thread keeps its normal
+    // priority; that is not an error.
+    sched_param param{};
+    param.sched_priority = sched_get_priority_max(SCHED_RR);
+    pthread_setschedparam(id, SCHED_RR, &param);
+    *thread = static_cast<TavoThread>(id);
+    return 0;
+}
+
+uint32_t Tavo_WaitThread(TavoThread thread)
+{
+    pthread_join(static_cast<pthread_t>(thread), nullptr);
+    return 0;
+}
+
+uint32_t Tavo_InitThreadLock(TavoLock *lock)
+{
+    new (lock->Storage) pthread_mutex_t;
+    pthread_mutex_init(Native(lock), nullptr);
+    return 0;
+}
+
+uint32_t Tavo_AcquireThreadLock(TavoLock *lock)
+{
+    pthread_mutex_lock(Native(lock));
+    return 0;
+}
+
+uint32_t Tavo_ReleaseThreadLock(TavoLock *lock)
+{
+    pthread_mutex_unlock(Native(lock));
+    return 0;
+}
+
+uint32_t Tavo_FreeThreadLock(TavoLock *lock)
+{
+    pthread_mutex_destroy(Native(lock));
+    return 0;
+}
+
+void Tavo_Sleep(int32_t milliseconds)
+{
+    if (milliseconds <= 0)
+        return;
+    timespec ts{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+}
+
+void Tavo_GetStartTime(TavoTimeStamp *stamp)
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    stamp->Seconds = ts.tv_sec;
+    stamp->Milliseconds = static_cast<int32_t>(ts.tv_nsec / 1000000L);
+}
+
+int32_t Tavo_TimeElapsed(const TavoTimeStamp *stamp)
+{
+    TavoTimeStamp now;
+    Tavo_GetStartTime(&now);
+    return static_cast<int32_t>((now.Seconds - stamp->Seconds) * 1000 +
+                                (now.Milliseconds - stamp->Milliseconds));
+}

@@ -1,0 +1,70 @@
+// Platform services: the only seam between the library and the operating
+// system. linux_commtcp/linux_threading implement it on POSIX, the win32_*
+// files on Windows. Nothing else in the library includes an OS header.
+#pragma once
+
+#include <cstdint>
+
+// A socket descriptor; Tavo_NoSocket marks a field whose socket is not open.
+using TavoSocket = int32_t;
+inline constexpr TavoSocket Tavo_NoSocket = -1;
+
+// The device's TCP command port and the limits of the UDP port search.
+inline constexpr uint16_t Tavo_DevicePort = 1050;
+inline constexpr uint32_t Tavo_UdpFirstPort = 1024;
+inline constexpr uint32_t Tavo_UdpPortLimit = 32768;
+inline constexpr int Tavo_UdpReceiveBuffer = 131072;
+inline constexpr int32_t Tavo_DefaultSocketTimeout = 3000;
+
+// Opaque storage for the platform's mutex (pthread mutex, critical section).
+struct TavoLock {
+    alignas(8) unsigned char Storage[64];
+};
+
+// The platform's thread identifier.
+using TavoThread = uintptr_t;
+
+// A point in time on a clock that only moves forward. Elapsed times are
+// measured on it so that a change of the wall clock cannot stretch or cut a
+// wait.
+struct TavoTimeStamp {
+    int64_t Seconds;
+    int32_t Milliseconds;
+};
+
+// Socket layer.
+uint32_t Tavo_GetHostIP(const char *host, uint32_t *address);
+uint32_t Tavo_OpenSocket(uint32_t address, TavoSocket *socket, int32_t timeoutMs);
+uint32_t Tavo_SendSocket(TavoSocket socket, const void *data, int32_t length);
+uint32_t Tavo_ReceiveSocket(TavoSocket socket, void *buffer, int32_t *length);
+uint32_t Tavo_CloseSocket(TavoSocket socket);
+uint32_t Tavo_SetSocketTimeout(TavoSocket socket, int32_t timeoutMs);
+uint32_t Tavo_OpenUDP(TavoSocket tcpSocket, TavoSocket *udpSocket, uint32_t *localAddress,
+                      uint32_t *localPort);
+int Tavo_WaitForUDPData(TavoSocket udpSocket, int32_t timeoutUs);
+int Tavo_ReceiveUDP(TavoSocket udpSocket, void *buffer, uint32_t bufferLength, int32_t *waiting,
+                    int32_t *received, uint32_t *sender);
+
+// Thread layer.
+using TavoThreadEntry = void (*)(void *argument);
+uint32_t Tavo_StartThread(TavoThreadEntry entry, void *argument, TavoThread *thread);
+uint32_t Tavo_WaitThread(TavoThread thread);
+uint32_t Tavo_InitThreadLock(TavoLock *lock);
+uint32_t Tavo_AcquireThreadLock(TavoLock *lock);
+uint32_t Tavo_ReleaseThreadLock(TavoLock *lock);
+uint32_t Tavo_FreeThreadLock(TavoLock *lock);
+void Tavo_Sleep(int32_t milliseconds);
+void Tavo_GetStartTime(TavoTimeStamp *stamp);
+int32_t Tavo_TimeElapsed(const TavoTimeStamp *stamp);
+
+// Scoped hold of a platform lock.
+class TavoLockGuard {
+public:
+    explicit TavoLockGuard(TavoLock &lock) : lock_(lock) { Tavo_AcquireThreadLock(&lock_); }
+    ~TavoLockGuard() { Tavo_ReleaseThreadLock(&lock_); }
+    TavoLockGuard(const TavoLockGuard &) = delete;
+    TavoLockGuard &operator=(const TavoLockGuard &) = delete;
+
+private:
+    TavoLock &lock_;
+};
