@@ -1,0 +1,140 @@
+// The platform services on Linux: host lookup, sockets, UDP, threads, time.
+#include "platform.h"
+#include "tavolink.h"
+
+#include "tavosim/scripted_device.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <dirent.h>
+
+namespace {
+
+int OpenDescriptors()
+{
+    int n = 0;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        while (readdir(d) != nullptr)
+            ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+TEST(HostLookup, DottedAddressNeedsNoNameServer)
+{
+    uint32_t address = 0;
+    ASSERT_EQ(Tavo_GetHostIP("192.168.17.3", &address), 0u);
+    EXPECT_EQ(address, (192u << 24) | (168u << 16) | (17u << 8) | 3u);
+    ASSERT_EQ(Tavo_GetHostIP("localhost", &address), 0u);
+    EXPECT_EQ(address >> 24, 127u);
+}
+
+TEST(HostLookup, UnknownNameIsHostNotFound)
+{
+    uint32_t address = 0;
+    EXPECT_EQ(Tavo_GetHostIP("no-such-device.invalid", &address), Tavo_HostNotFound);
+    EXPECT_EQ(Tavo_GetHostIP("", &address), Tavo_HostNotFound);
+}
+
+TEST(CommandSocket, NothingListeningIsCantConnectAndLeavesNoDescriptor)
+{
+    const uint32_t address = tavosim::ParseIPv4(tavosim::UniqueLoopbackAddress());
+    const int before = OpenDescriptors();
+    TavoSocket s = 5;
+    EXPECT_EQ(Tavo_OpenSocket(address, &s, 500), Tavo_CantConnect);
+    EXPECT_EQ(s, Tavo_NoSocket);
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST(CommandSocket, TimeoutCanBeChangedOnAnOpenSocketOnly)
+{
+    tavosim::ScriptedDevice device;
+    TavoSocket s = Tavo_NoSocket;
+    ASSERT_EQ(Tavo_OpenSocket(device.addressHostOrder(), &s, 1000), 0u);
+    EXPECT_EQ(Tavo_SetSocketTimeout(s, 150), 0u);
+    // A receive with nothing coming ends with the time-out.
+    char byte;
+    int32_t length = 1;
+    EXPECT_EQ(Tavo_ReceiveSocket(s, &byte, &length), Tavo_ConnTimeout);
+    EXPECT_EQ(length, 0);
+    Tavo_CloseSocket(s);
+    EXPECT_EQ(Tavo_SetSocketTimeout(s, 150), 1u);
+}
+
+TEST(CommandSocket, SendingToAClosedPeerRaisesNoSignal)
+{
+    tavosim::ScriptedDevice device;
+    TavoSocket s = Tavo_NoSocket;
+    ASSERT_EQ(Tavo_OpenSocket(device.addressHostOrder(), &s, 1000), 0u);
+    ASSERT_TRUE(device.waitForClients(1, std::chrono::seconds(2)));
+    ASSERT_TRUE(device.closeClient(0, true));
+    ASSERT_TRUE(device.waitForDisconnect(std::chrono::seconds(2)));
+    const char data[64] = {};
+    uint32_t r = 0;
+    for (int i = 0; i < 5 && r == 0; ++i)
+        r = Tavo_SendSocket(s, data, sizeof data);
+    EXPECT_TRUE(r == Tavo_ConnReset || r == Tavo_SendError) << std::hex << r;
+    Tavo_CloseSocket(s);
+}
+
+TEST(UdpSocket, BindsTheNextFreePortOnTheCommandInterface)
+{
+    tavosim::ScriptedDevice device;
+    TavoSocket tcp = Tavo_NoSocket;
+    ASSERT_EQ(Tavo_OpenSocket(device.addressHostOrder(), &tcp, 1000), 0u);
+    TavoSocket first = Tavo_NoSocket, second = Tavo_NoSocket;
+    uint32_t address = 0, port1 = 0, port2 = 0;
+    ASSERT_EQ(Tavo_OpenUDP(tcp, &first, &address, &port1), 0u);
+    ASSERT_EQ(Tavo_OpenUDP(tcp, &second, &address, &port2), 0u);
+    EXPECT_GE(port1, 1024u);
+    EXPECT_GT(port2, port1);
+    EXPECT_LT(port2, 32768u);
+    EXPECT_EQ(address >> 24, 127u);
+
+    // A datagram arrives with its sender; an empty one is consumed too, so
+    // that it cannot stall the queue.
+    ASSERT_TRUE(device.sendDatagram(address, static_cast<uint16_t>(port1), {}));
+    ASSERT_TRUE(device.sendDatagram(address, static_cast<uint16_t>(port1), {1, 2, 3}));
+    ASSERT_EQ(Tavo_WaitForUDPData(first, 2000000), 1);
+    uint8_t buffer[8];
+    int32_t waiting = -1, received = -1;
+    uint32_t sender = 0;
+    EXPECT_EQ(Tavo_ReceiveUDP(first, buffer, sizeof buffer, &waiting, &received, &sender), 0);
+    ASSERT_EQ(Tavo_WaitForUDPData(first, 2000000), 1);
+    EXPECT_EQ(Tavo_ReceiveUDP(first, buffer, 2, &waiting, &received, &sender), 1);
+    EXPECT_EQ(waiting, 3);
+    EXPECT_EQ(received, 2);
+    EXPECT_EQ(sender, device.addressHostOrder());
+    EXPECT_EQ(Tavo_WaitForUDPData(first, 1000), 0);
+    for (TavoSocket s : {first, second, tcp})
+        Tavo_CloseSocket(s);
+}
+
+void Bump(void *argument)
+{
+    static_cast<std::atomic<int> *>(argument)->fetch_add(1);
+}
+
+TEST(Threads, StartedThreadRunsAndIsJoined)
+{
+    std::atomic<int> ran{0};
+    TavoThread thread{};
+    ASSERT_EQ(Tavo_StartThread(Bump, &ran, &thread), 0u);
+    EXPECT_EQ(Tavo_WaitThread(thread), 0u);
+    EXPECT_EQ(ran.load(), 1);
+}
+
+TEST(Time, ElapsedRightAfterStartIsSmall)
+{
+    TavoTimeStamp start;
+    Tavo_GetStartTime(&start);
+    const int32_t elapsed = Tavo_TimeElapsed(&start);
+    EXPECT_GE(elapsed, 0);
+    EXPECT_LT(elapsed, 1000);
+    Tavo_Sleep(20);
+    EXPECT_GE(Tavo_TimeElapsed(&start), 20);
+}
+
+} // namespace

@@ -1,0 +1,224 @@
+// The command exchange on the wire against a scripted device: counters,
+// segmentation, device error frames, time-outs, resets and closes.
+#include "cmdtcp.h"
+#include "command_table.h"
+#include "commands.h"
+
+#include "tavosim/scripted_device.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+using tavosim::Reply;
+
+namespace {
+
+constexpr uint32_t kGetPosition = 1281;
+
+// A bare connection record on a command socket, without the open handshake.
+class Transport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        conn.Link = {Tavo_NoSocket, Tavo_NoSocket, LinkStatus_Ok};
+        conn.LinkState = &conn.Link;
+        conn.Interface = Tavo_GetTCPCommandInterface();
+        ASSERT_EQ(Tavo_OpenSocket(device.addressHostOrder(), &conn.Link.Socket, 1000), 0u);
+        Tavo_SetSocketTimeout(conn.Link.Socket, 300);
+    }
+    void TearDown() override
+    {
+        if (conn.Link.Socket != Tavo_NoSocket)
+            Tavo_CloseSocket(conn.Link.Socket);
+    }
+
+    // GetPosition on channel 1; fills status/position from the reply.
+    uint32_t GetPosition(int32_t *payload = nullptr)
+    {
+        Command cmd(conn, Cmd_GetPosition);
+        cmd.Set(0, 1);
+        uint32_t r = cmd.Execute(payload);
+        if (r == 0)
+            r = cmd.Get(2, &position);
+        return r;
+    }
+
+    static std::vector<uint8_t> PositionReply(int64_t pos)
+    {
+        std::vector<uint8_t> p(8, 0);
+        SetPOS(p.data() + 2, pos);
+        return p;
+    }
+
+    tavosim::ScriptedDevice device;
+    Connection conn{};
+    int64_t position = 0;
+};
+
+TEST_F(Transport, RequestFrameCarriesCodeLengthAndCounter)
+{
+    device.reply(kGetPosition, PositionReply(-5));
+    int32_t payload = -1;
+    ASSERT_EQ(GetPosition(&payload), 0u);
+    ASSERT_EQ(GetPosition(), 0u);
+    EXPECT_EQ(payload, 8);
+    EXPECT_EQ(position, -5);
+    EXPECT_EQ(conn.Counter, 2);
+    const auto log = device.requests();
+    ASSERT_EQ(log.size(), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(log[i].frame.code, kGetPosition);
+        EXPECT_EQ(log[i].frame.length, 13u);
+        EXPECT_EQ(log[i].frame.counter, i);
+        EXPECT_EQ(log[i].frame.payload, std::vector<uint8_t>{1});
+    }
+}
+
+TEST_F(Transport, StaleReplyIsSkipped)
+{
+    device.script(kGetPosition, Reply::WithPayload(PositionReply(77)).stale());
+    ASSERT_EQ(GetPosition(), 0u);
+    EXPECT_EQ(position, 77);
+}
+
+TEST_F(Transport, LateReplyOfATimedOutRequestIsPassedOver)
+{
+    device.scriptOnce(kGetPosition, Reply::WithPayload(PositionReply(1)).after(500ms));
+    device.reply(kGetPosition, PositionReply(2));
+    EXPECT_EQ(GetPosition(), Tavo_ConnTimeout);
+    EXPECT_EQ(conn.Link.LinkStatus, LinkStatus_Timeout);
+    ASSERT_EQ(GetPosition(), 0u);
+    EXPECT_EQ(position, 2);
+    EXPECT_EQ(conn.Link.LinkStatus, LinkStatus_Ok);
+}
+
+TEST_F(Transport, FramesSplitIntoSmallSegmentsAreAssembled)
+{
+    for (size_t chunk : {1u, 5u, 7u}) {
+        device.script(kGetPosition, Reply::WithPayload(PositionReply(-4096)).chunked(chunk, 1ms));
+        ASSERT_EQ(GetPosition(), 0u) << chunk;
+        EXPECT_EQ(position, -4096);
+    }
+}
+
+struct ErrorCase {
+    const char *name;
+    Reply reply;
+    uint32_t result;
+    int32_t status;
+};
+
+class TransportErrors : public Transport, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(TransportErrors, MapToResultAndLinkStatus)
+{
+    device.script(kGetPosition, GetParam().reply);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(GetPosition(), GetParam().result);
+    EXPECT_EQ(conn.Link.LinkStatus, GetParam().status);
+    // No failure waits longer than the socket's time-out (300 ms) and a margin.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+std::vector<uint8_t> Frame(uint32_t code, uint32_t length, uint32_t counter)
+{
+    std::vector<uint8_t> f(12);
+    SetU32(f.data(), code);
+    SetU32(f.data() + 4, length);
+    SetU32(f.data() + 8, counter);
+    return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransportErrors,
+    ::testing::Values(
+        ErrorCase{"NotSupported", Reply::ErrorFrame(0xC0000000u), Tavo_FuncNotSupp, LinkStatus_Ok},
+        ErrorCase{"Refused", Reply::ErrorFrame(0xC0000001u), Tavo_AccNotAllowed, LinkStatus_Ok},
+        ErrorCase{"OtherCommand", Reply::RawBytes(Frame(1282u | 0x80000000u, 12, 0)),
+                  Tavo_InvalidResponse, LinkStatus_Ok},
+        ErrorCase{"Silence", Reply::NoAnswer(), Tavo_ConnTimeout, LinkStatus_Timeout},
+        ErrorCase{"Reset", Reply::CloseRst(), Tavo_ConnReset, LinkStatus_PeerReset},
+        ErrorCase{"OrderlyClose", Reply::CloseFin(), Tavo_ConnReset, LinkStatus_PeerReset},
+        ErrorCase{"HalfAHeaderThenClose",
+                  Reply::RawBytes({0x01, 0x05, 0x00, 0x80, 0x14}).thenClose(Reply::Close::Fin),
+                  Tavo_ConnReset, LinkStatus_PeerReset},
+        ErrorCase{"LengthAboveFrame", Reply::RawBytes(Frame(1281u | 0x80000000u, 1601, 0)),
+                  Tavo_InvalidResponse, LinkStatus_Error},
+        ErrorCase{"LengthBelowHeader", Reply::RawBytes(Frame(1281u | 0x80000000u, 11, 0)),
+                  Tavo_InvalidResponse, LinkStatus_Error}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Transport, OversizedLengthNeverWritesPastTheResponseFrame)
+{
+    // A frame claiming 4000 bytes followed by that many bytes of 0xEE.
+    std::vector<uint8_t> raw = Frame(1281u | 0x80000000u, 4000, 0);
+    raw.resize(4000, 0xEE);
+    device.script(kGetPosition, Reply::RawBytes(raw));
+    Command cmd(conn, Cmd_GetPosition);
+    cmd.Set(0, 1);
+    EXPECT_EQ(cmd.Execute(), Tavo_InvalidResponse);
+    EXPECT_EQ(cmd.Buffer()->ResponseLength, 0);
+    EXPECT_EQ(cmd.Buffer()->Response[12], 0);
+}
+
+TEST_F(Transport, ReplyWithoutPayloadSucceeds)
+{
+    device.reply(100, {});
+    Command cmd(conn, Cmd_CloseLink);
+    int32_t payload = -1;
+    EXPECT_EQ(cmd.Execute(&payload), 0u);
+    EXPECT_EQ(payload, 0);
+}
+
+TEST_F(Transport, ResetCommandAwaitsNoReply)
+{
+    device.script(1, Reply::NoAnswer());
+    conn.Link.LinkStatus = LinkStatus_Timeout;
+    Command cmd(conn, Cmd_ResetTavo);
+    cmd.Set(0, 0x5A);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(cmd.Execute(), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
+    EXPECT_EQ(conn.Link.LinkStatus, LinkStatus_Timeout);
+    ASSERT_TRUE(device.waitForRequests(1, 2s));
+    EXPECT_EQ(device.requests()[0].frame.payload, std::vector<uint8_t>{0x5A});
+}
+
+TEST_F(Transport, ClosedSocketSendsNothingAndFailsAsSendError)
+{
+    Tavo_CloseSocket(conn.Link.Socket);
+    conn.Link.Socket = Tavo_NoSocket;
+    EXPECT_EQ(GetPosition(), Tavo_SendError);
+    EXPECT_EQ(conn.Link.LinkStatus, LinkStatus_Error);
+    EXPECT_EQ(conn.Counter, 1);
+}
+
+TEST_F(Transport, PackagesCarryConsecutiveCounters)
+{
+    device.script(1557, Reply::Packages({{1, 2}, {3, 4, 5}}));
+    Command cmd(conn, Cmd_Get_ParameterList);
+    int32_t n = 0;
+    ASSERT_EQ(cmd.Execute(&n), 0u);
+    EXPECT_EQ(n, 2);
+    ASSERT_EQ(cmd.ExecuteNext(&n), 0u);
+    EXPECT_EQ(n, 3);
+    uint8_t data[3] = {};
+    ASSERT_EQ(cmd.GetBytes(0, data, 3), 0u);
+    EXPECT_EQ(data[2], 5);
+    EXPECT_EQ(conn.Counter, 2);
+}
+
+TEST(CommandInterface, WithoutInterfaceAnswersNotInitialized)
+{
+    Connection conn{};
+    CommandBuffer *buffer = reinterpret_cast<CommandBuffer *>(8);
+    EXPECT_EQ(CmdIF_InitializeCommand(&conn, Cmd_GetPosition, &buffer), Tavo_NotInitialized);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(CmdIF_ExecuteCommand(nullptr, nullptr, nullptr), Tavo_NotInitialized);
+    Command cmd(conn, Cmd_GetPosition);
+    EXPECT_EQ(cmd.Set(0, 1).Execute(), Tavo_NotInitialized);
+}
+
+} // namespace
