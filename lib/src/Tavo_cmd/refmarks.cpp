@@ -1,0 +1,42 @@
+#include "Tavo_cmd/refmarks.h"
+
+#include "Tavo_cmd/channel.h"
+
+namespace {
+
+// The device answers a request to arm or disarm that it cannot carry out
+// with a non-zero status byte.
+uint32_t LatchResult(Command &cmd)
+{
+    uint32_t status = 0;
+    if (uint32_t r = Tavo_ExecuteForValue(cmd, &status))
+        return r;
+    return status != 0 ? Tavo_ParamInvalid : 0;
+}
+
+} // namespace
+
+uint32_t TavoCmd_EnableRefPosLatch(Connection &conn, int32_t axis, bool both)
+{
+    const uint32_t mask = Tavo_ChannelMask(axis);
+    Command cmd(conn, Cmd_EnableRefPosLatch);
+    cmd.Set(0, mask).Set(1, both ? mask : 0);
+    return LatchResult(cmd);
+}
+
+uint32_t TavoCmd_DisableRefPosLatch(Connection &conn, int32_t axis)
+{
+    Command cmd(conn, Cmd_DisableRefPosLatch);
+    cmd.Set(0, Tavo_ChannelMask(axis));
+    return LatchResult(cmd);
+}
+
+uint32_t TavoCmd_GetRefPosLatchActive(Connection &conn, int32_t axis, int32_t *active)
+{
+    Command cmd(conn, Cmd_GetRefPosLatchStat);
+    uint32_t armed = 0;
+    if (uint32_t r = Tavo_ExecuteForValue(cmd, &armed))
+        return r;
+    *active = Tavo_ChannelBit(armed, axis);
+    return 0;
+}
