@@ -159,6 +159,10 @@ void ScriptedDevice::restart(Millis delay, std::function<void()> beforeListen) {
   impl_->server->restart(delay, std::move(beforeListen));
 }
 
+void ScriptedDevice::setConnectionHook(std::function<void(const ClientInfo&, bool)> hook) {
+  impl_->server->setConnectionHook(std::move(hook));
+}
+
 bool ScriptedDevice::listening() const { return impl_->server->listening(); }
 
 bool ScriptedDevice::waitForRequests(std::size_t n, Millis timeout) const {

@@ -207,6 +207,12 @@ void Server::doRestart() {
 }
 
 void Server::clientLoop(Client& c) {
+  std::shared_ptr<std::function<void(const ClientInfo&, bool)>> hook;
+  {
+    std::lock_guard lock(mu_);
+    hook = hook_;
+  }
+  if (hook) (*hook)(c.info, true);
   std::vector<uint8_t> in(16384);
   std::size_t have = 0;
   Frame frame;
@@ -245,12 +251,16 @@ void Server::clientLoop(Client& c) {
       have -= used;
     }
   }
+  {
+    std::lock_guard lock(mu_);
+    if (c.reset)
+      CloseWithReset(c.fd);
+    else
+      ::close(c.fd);
+    c.fd = -1;
+  }
+  if (hook) (*hook)(c.info, false);
   std::lock_guard lock(mu_);
-  if (c.reset)
-    CloseWithReset(c.fd);
-  else
-    ::close(c.fd);
-  c.fd = -1;
   --connected_;
   ++disconnects_;
   c.done = true;
@@ -361,6 +371,11 @@ void Server::restart(Millis delay, std::function<void()> beforeListen) {
     listening_ = false;
   }
   Signal(controlFd_);
+}
+
+void Server::setConnectionHook(std::function<void(const ClientInfo&, bool)> hook) {
+  std::lock_guard lock(mu_);
+  hook_ = hook ? std::make_shared<std::function<void(const ClientInfo&, bool)>>(std::move(hook)) : nullptr;
 }
 
 bool Server::listening() const {

@@ -38,6 +38,7 @@ class Server {
   void setMaxClients(std::size_t n);
   void restart(Millis delay, std::function<void()> beforeListen);
   bool listening() const;
+  void setConnectionHook(std::function<void(const ClientInfo&, bool)> hook);
 
   struct Counts {
     std::size_t accepted, connected, disconnects;
@@ -68,6 +69,7 @@ class Server {
   void reapDone();
 
   Handler handler_;
+  std::shared_ptr<std::function<void(const ClientInfo&, bool)>> hook_;
   std::string address_;
   uint32_t ip_ = 0;
   int listenFd_ = -1;

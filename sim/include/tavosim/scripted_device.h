@@ -111,6 +111,9 @@ class ScriptedDevice {
   // runs (if set) and the device listens again on the same address.
   void restart(Millis delay, std::function<void()> beforeListen = {});
   bool listening() const;
+  // Called on the client's thread when a connection opens (true, before its
+  // first frame) and when it has ended (false).
+  void setConnectionHook(std::function<void(const ClientInfo&, bool connected)> hook);
 
   // --- waiting, each with a deadline; true when the event happened ---
   bool waitForRequests(std::size_t n, Millis timeout) const;   // requestCount() >= n

@@ -1,0 +1,56 @@
+// Inside the emulator: dispatch, sessions, faults and the sample stream.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "handlers.h"
+#include "tavosim/emulator.h"
+
+namespace tavosim {
+
+struct Emulator::Impl final : detail::Services {
+  Impl(DeviceConfig config, const std::string& address);
+  ~Impl() override;
+
+  // The device model's answer to one request (the ScriptedDevice fallback).
+  void handle(const Frame& f, const ClientInfo& client, Reply& r);
+  void connection(const ClientInfo& client, bool connected);
+  void applyFaults(const Frame& f, detail::Session& s, Reply& r);  // faults.cpp
+  void log(const std::string& line);
+
+  // Services
+  std::vector<ClientInfo> clients() override;
+  std::optional<std::size_t> clientById(uint8_t id) override;
+  void closeClient(std::size_t index) override;
+  void requestReset() override;
+  void streamChanged() override;
+
+  // The stream (stream.cpp)
+  void streamLoop();
+  void buildPacket(std::size_t count, Clock::time_point now, uint64_t firstTrigger);
+
+  mutable std::mutex mu;
+  std::condition_variable cv;  // model changes, stream wake-ups
+  DeviceModel model;
+  Faults faults;
+  detail::HandlerTable table;
+  std::map<std::size_t, detail::Session> sessions;
+  Log logSink;
+  bool logFrames = false;
+  bool stopping = false;
+  std::atomic<uint64_t> datagrams{0};
+  // stream bookkeeping
+  uint64_t streamSent = 0;  // timer ticks already streamed
+  Clock::time_point streamStart{};
+  uint64_t datagramIndex = 0;
+  int udpFd = -1, wrongFd = -1;
+  std::vector<std::vector<uint8_t>> packets;
+  ScriptedDevice device;  // after everything its threads use
+  std::thread streamThread;
+};
+
+}  // namespace tavosim
