@@ -1,0 +1,26 @@
+#include "LcdRecord.h"
+
+#include <cstring>
+
+namespace tavopanel {
+
+namespace {
+
+std::string BoundedText(const char* start, std::size_t length) {
+  const void* nul = std::memchr(start, '\0', length);
+  return std::string(start, nul ? static_cast<const char*>(nul) - start : length);
+}
+
+}  // namespace
+
+std::string RecordTag(const char* buffer) {
+  return BoundedText(buffer + LcdOffset::Tag, LcdOffset::TagLength);
+}
+
+std::string RecordDisplayText(const char* buffer) {
+  return BoundedText(buffer + LcdOffset::DisplayText, LcdOffset::DisplayTextLength);
+}
+
+bool IsDisplayRecord(const char* buffer) { return RecordTag(buffer) == kDisplayRecordTag; }
+
+}  // namespace tavopanel
