@@ -6,17 +6,9 @@
 #include "PanelFonts.h"
 #include "PanelLayout.h"
 #include "PanelResources.h"
+#include "QtRects.h"
 
 namespace tavopanel {
-
-namespace {
-
-QRect Place(const DialogRect& units) {
-  const PixelRect r = DialogRectToPixels(units);
-  return QRect(r.left, r.top, r.Width(), r.Height());
-}
-
-}  // namespace
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QString::fromUtf8("Info über tavopanel"));

@@ -5,6 +5,7 @@
 #include <QPalette>
 
 #include "PanelFonts.h"
+#include "QtRects.h"
 #include "SymbolGlyph.h"
 
 namespace tavopanel {
@@ -13,8 +14,6 @@ namespace {
 
 constexpr int kDefaultCharSet = 1;
 constexpr int kMaxFaceName = 31;
-
-QRect ToQRect(const PixelRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "LcdPicture.h"
 #include "PanelFonts.h"
 #include "PanelResources.h"
+#include "QtRects.h"
 
 namespace tavopanel {
 
@@ -15,8 +16,6 @@ namespace {
 
 constexpr int kBitmaps[] = {142, 129, 134, 135, 136, 137, 138, 139, 140, 141, 143,
                             144, 145, 154, 155, 146, 151, 147, 148, 149, 150};
-
-QRect ToQRect(const PixelRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
 int AlignmentOf(TextAlign align) {
   switch (align) {

@@ -17,19 +17,13 @@
 #include "PanelLibrary.h"
 #include "PanelPresets.h"
 #include "PanelResources.h"
+#include "QtRects.h"
 
 namespace tavopanel {
 
 namespace {
 
 constexpr int kBackgroundBitmap = 133;
-
-QRect Place(const DialogRect& units) {
-  const PixelRect r = DialogRectToPixels(units);
-  return QRect(r.left, r.top, r.Width(), r.Height());
-}
-
-QRect Place(const PixelRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
 // Static texts are white on the textured background.
 QLabel* WhiteText(const QString& text, const DialogRect& place, QWidget* parent) {
@@ -63,7 +57,7 @@ PanelDialog::PanelDialog(PanelLibrary& library, ErrorReporter& reporter, QWidget
 
   lcdView_ = new LcdView(this);
   lcdView_->setObjectName(QStringLiteral("lcdView"));
-  lcdView_->setGeometry(Place(PanelLayout::Lcd));
+  lcdView_->setGeometry(ToQRect(PanelLayout::Lcd));
   lcdView_->hide();
 
   PreviousDisplayText.clear();
