@@ -77,4 +77,8 @@ struct Connection {
     DataFieldLayout Layout;
     AxisRef Axes[Tavo_AxisCount];
     PortRef Ports[2 * Tavo_PortCount];
+    // The receiver thread's wake-up signal (open while the thread runs) and
+    // the address its datagrams must come from (receiver.h).
+    TavoWakeEvent ReceiverWake;
+    uint32_t DeviceAddress;
 };

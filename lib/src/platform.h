@@ -45,6 +45,25 @@ int Tavo_WaitForUDPData(TavoSocket udpSocket, int32_t timeoutUs);
 int Tavo_ReceiveUDP(TavoSocket udpSocket, void *buffer, uint32_t bufferLength, int32_t *waiting,
                     int32_t *received, uint32_t *sender);
 
+// A wake-up signal for a thread that blocks on a UDP socket, so that it can
+// wait for datagrams without a timer and still be stopped at once. Open is
+// 0 in a zero-filled record; Native is the platform's object (an eventfd on
+// Linux).
+struct TavoWakeEvent {
+    int32_t Open;
+    intptr_t Native;
+};
+
+// 0 on success, 1 if the platform has no event to give.
+uint32_t Tavo_CreateWakeEvent(TavoWakeEvent *event);
+void Tavo_SignalWakeEvent(TavoWakeEvent *event);
+void Tavo_FreeWakeEvent(TavoWakeEvent *event);
+// Waits until the socket is readable (1), the event is signalled (2, the
+// signal is consumed) or the time-out in microseconds expires (0).
+int Tavo_WaitForUDPDataOrWake(TavoSocket udpSocket, TavoWakeEvent *event, int32_t timeoutUs);
+// The IPv4 address (host order) of the peer of a connected socket.
+uint32_t Tavo_GetPeerAddress(TavoSocket socket, uint32_t *address);
+
 // Thread layer.
 using TavoThreadEntry = void (*)(void *argument);
 uint32_t Tavo_StartThread(TavoThreadEntry entry, void *argument, TavoThread *thread);

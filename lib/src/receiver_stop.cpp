@@ -2,11 +2,14 @@
 
 #include "fifo.h"
 #include "platform.h"
+#include "receiver.h"
 
 uint32_t Tavo_StopReceiver(Connection &conn)
 {
-    // The receiver reads the flag without a lock, at least once a millisecond.
+    // The receiver reads the flag without a lock; the wake-up ends its wait
+    // for datagrams at once.
     conn.StopRequest = 1;
+    Tavo_WakeReceiver(conn);
     Tavo_ReleaseThreadLock(&conn.CommandLock);
     Tavo_WaitThread(conn.Thread);
     Tavo_AcquireThreadLock(&conn.CommandLock);

@@ -1,0 +1,102 @@
+// Switching a connection between normal mode and soft-realtime mode.
+#include "Tavo/connection_internal.h"
+#include "Tavo_cmd/connection.h"
+#include "Tavo_cmd/stream.h"
+#include "exported.h"
+#include "fifo.h"
+#include "receiver.h"
+#include "receiver_stop.h"
+#include "tavolink.h"
+
+namespace {
+
+void DestroyFifo(Connection &conn)
+{
+    TavoLockGuard guard(conn.FifoLock);
+    if (conn.Fifo.Buffer != nullptr)
+        Tavo_DestroyFIFO(&conn.Fifo);
+}
+
+// Creates the FIFO, opens and announces the UDP socket and starts the
+// receiver thread. On failure everything set up here is taken down again.
+uint32_t SetUpReceiver(Connection &conn)
+{
+    {
+        TavoLockGuard guard(conn.FifoLock);
+        if (conn.Fifo.Buffer != nullptr)
+            Tavo_DestroyFIFO(&conn.Fifo);
+        if (uint32_t r = Tavo_CreateFIFO(&conn.Fifo, conn.FifoSize, conn.Layout.RawEntrySize))
+            return r;
+    }
+    uint32_t address = 0;
+    uint32_t port = 0;
+    Tavo_CloseSocketField(conn.Link.UdpSocket);
+    uint32_t r = Tavo_GetPeerAddress(conn.Link.Socket, &conn.DeviceAddress);
+    if (r == 0)
+        r = Tavo_OpenUDP(conn.Link.Socket, &conn.Link.UdpSocket, &address, &port);
+    if (r == 0)
+        r = TavoCmd_SetIPForSoftRT(conn, address, port);
+    if (r == 0)
+        r = Tavo_StartReceiver(conn);
+    if (r != 0) {
+        Tavo_CloseSocketField(conn.Link.UdpSocket);
+        DestroyFifo(conn);
+        return r;
+    }
+    conn.SoftRTActive = 1;
+    return 0;
+}
+
+uint32_t SwitchOn(Connection &conn)
+{
+    const bool requested = conn.MasterFlag == 0;
+    if (requested)
+        if (uint32_t r = TavoCmd_RequestMaster(conn))
+            return r;
+    const bool setUp = conn.SoftRTActive == 0;
+    if (setUp) {
+        if (uint32_t r = SetUpReceiver(conn)) {
+            if (requested)
+                TavoCmd_ReleaseMaster(conn);
+            return r;
+        }
+    }
+    // The connection keeps the master role while the device streams.
+    const uint32_t r = TavoCmd_EnDisSoftRT(conn, 1);
+    if (r != 0) {
+        // A receiver that ran before this call goes on running.
+        if (setUp) {
+            Tavo_StopReceiver(conn);
+            Tavo_CloseSocketField(conn.Link.UdpSocket);
+        }
+        if (requested)
+            TavoCmd_ReleaseMaster(conn);
+    }
+    return r;
+}
+
+// Ends in normal mode whatever the device answers to the switch itself.
+uint32_t SwitchOff(Connection &conn)
+{
+    const bool requested = conn.MasterFlag == 0;
+    if (requested)
+        if (uint32_t r = TavoCmd_RequestMaster(conn))
+            return r;
+    if (conn.SoftRTActive)
+        Tavo_StopReceiver(conn);
+    DestroyFifo(conn);
+    const uint32_t r = TavoCmd_EnDisSoftRT(conn, 0);
+    if (requested)
+        TavoCmd_ReleaseMaster(conn);
+    Tavo_CloseSocketField(conn.Link.UdpSocket);
+    return r;
+}
+
+} // namespace
+
+uint32_t TavoSelectMode(int32_t handle, uint32_t mode)
+{
+    if (mode > 1)
+        return Tavo_ParamInvalid;
+    return Tavo_ConnectionCall(handle, [&](Connection &c) { return mode == 1 ? SwitchOn(c) : SwitchOff(c); });
+}

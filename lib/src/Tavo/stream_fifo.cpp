@@ -1,0 +1,173 @@
+// Reading the soft-realtime FIFO, its administration and the data callback.
+// These functions take FifoLock, not CommandLock, so that reading runs
+// alongside commands.
+#include "datafields.h"
+#include "exported.h"
+#include "fifo.h"
+#include "tavolink.h"
+
+namespace {
+
+constexpr uint32_t kMinFifoSize = 2000;
+
+// Waits until the FIFO holds entries, polling once a millisecond. Returns
+// false on time-out; otherwise FifoLock is held and `count` is the number.
+bool WaitForEntries(Connection &conn, const TavoTimeStamp &start, int32_t timeoutMs, int32_t *count)
+{
+    for (;;) {
+        Tavo_AcquireThreadLock(&conn.FifoLock);
+        *count = Tavo_GetFIFONumElements(&conn.Fifo);
+        if (*count > 0)
+            return true;
+        Tavo_ReleaseThreadLock(&conn.FifoLock);
+        if (timeoutMs == 0 || (timeoutMs > 0 && Tavo_TimeElapsed(&start) > timeoutMs))
+            return false;
+        Tavo_Sleep(1);
+    }
+}
+
+// Moves up to maxEntries entries out of the FIFO with `take`, which returns
+// 0, or an error and whether the entry at position i was delivered anyway.
+template <class Take>
+uint32_t ReadEntries(int32_t handle, uint32_t maxEntries, uint32_t *entries, int32_t timeoutMs,
+                     Take &&take)
+{
+    *entries = 0;
+    TavoTimeStamp start;
+    Tavo_GetStartTime(&start);
+    Connection *conn = nullptr;
+    if (uint32_t r = Tavo_LookupConnection(handle, &conn))
+        return r;
+    int32_t count = 0;
+    if (!WaitForEntries(*conn, start, timeoutMs, &count))
+        return 0;
+    const uint32_t n = static_cast<uint32_t>(count) < maxEntries ? static_cast<uint32_t>(count) : maxEntries;
+    uint32_t result = 0;
+    uint32_t i = 0;
+    for (; i < n; ++i) {
+        bool delivered = false;
+        result = take(*conn, i, &delivered);
+        if (result != 0) {
+            if (delivered)
+                ++i;
+            break;
+        }
+    }
+    Tavo_ReleaseThreadLock(&conn->FifoLock);
+    *entries = i;
+    return result;
+}
+
+} // namespace
+
+uint32_t TavoReadFIFOData(int32_t handle, void *buffer, uint32_t maxEntries, uint32_t *entries,
+                          int32_t timeoutMs)
+{
+    auto *out = static_cast<uint8_t *>(buffer);
+    return ReadEntries(handle, maxEntries, entries, timeoutMs, [&](Connection &c, uint32_t i, bool *) {
+        // Converted straight out of the FIFO's buffer. After a loss the
+        // entry stays in the FIFO and is read by the next call.
+        const uint8_t *raw = nullptr;
+        if (uint32_t r = Tavo_GetElementPtrFIFO(&c.Fifo, &raw))
+            return r;
+        Tavo_ConvertPositionData(&c, raw, out + static_cast<size_t>(i) * c.Layout.ConvertedEntrySize);
+        Tavo_RemoveElementFIFO(&c.Fifo);
+        return 0u;
+    });
+}
+
+uint32_t TavoReadFIFODataRaw(int32_t handle, void *buffer, uint32_t maxEntries, uint32_t *entries,
+                             int32_t timeoutMs)
+{
+    auto *out = static_cast<uint8_t *>(buffer);
+    return ReadEntries(handle, maxEntries, entries, timeoutMs,
+                       [&](Connection &c, uint32_t i, bool *delivered) {
+        const int32_t size = c.Layout.RawEntrySize;
+        const uint32_t r = Tavo_RetrieveFIFO(&c.Fifo, out + static_cast<size_t>(i) * size, size);
+        // The entry that reports the loss has been copied and removed: it
+        // counts among the entries handed out.
+        *delivered = r == Tavo_FIFOOverflow;
+        return r;
+    });
+}
+
+uint32_t TavoFIFOEntryCount(int32_t handle, int32_t *count)
+{
+    Connection *conn = nullptr;
+    if (uint32_t r = Tavo_LookupConnection(handle, &conn))
+        return r;
+    *count = 0;
+    if (conn->SoftRTActive) {
+        TavoLockGuard guard(conn->FifoLock);
+        *count = Tavo_GetFIFONumElements(&conn->Fifo);
+    }
+    return 0;
+}
+
+uint32_t TavoClearFIFO(int32_t handle)
+{
+    Connection *conn = nullptr;
+    if (uint32_t r = Tavo_LookupConnection(handle, &conn))
+        return r;
+    if (conn->SoftRTActive) {
+        TavoLockGuard guard(conn->FifoLock);
+        Tavo_ClearFIFO(&conn->Fifo);
+    }
+    return 0;
+}
+
+// FifoSize is written under both locks, so either lock suffices to read it.
+uint32_t TavoGetFIFOSize(int32_t handle, uint32_t *size)
+{
+    Connection *conn = nullptr;
+    if (uint32_t r = Tavo_LookupConnection(handle, &conn))
+        return r;
+    TavoLockGuard guard(conn->FifoLock);
+    int32_t capacity = conn->FifoSize;
+    if (conn->SoftRTActive)
+        Tavo_GetFIFOSize(&conn->Fifo, &capacity);
+    *size = static_cast<uint32_t>(capacity);
+    return 0;
+}
+
+// Takes effect at the next switch-on, so it is refused while the mode is
+// on; CommandLock keeps it apart from a mode switch.
+uint32_t TavoSetFIFOSize(int32_t handle, uint32_t size)
+{
+    return Tavo_ConnectionCall(handle, [&](Connection &c) -> uint32_t {
+        if (c.SoftRTActive)
+            return Tavo_SoftRTEn;
+        TavoLockGuard guard(c.FifoLock);
+        c.FifoSize = static_cast<int32_t>(size < kMinFifoSize ? kMinFifoSize : size);
+        return 0;
+    });
+}
+
+uint32_t TavoGetUDPMaxBytes(int32_t handle, int32_t *maxBytes)
+{
+    Connection *conn = nullptr;
+    if (uint32_t r = Tavo_LookupConnection(handle, &conn))
+        return r;
+    TavoLockGuard guard(conn->FifoLock);
+    *maxBytes = conn->UdpMaxBytes;
+    conn->UdpMaxBytes = 0;
+    return 0;
+}
+
+uint32_t TavoSetDataCallback(int32_t handle, void *CallbackContext, uint32_t enable, int32_t threshold,
+                             TavoDataCallback callback)
+{
+    if (enable > 1)
+        return Tavo_ParamInvalid;
+    return Tavo_ConnectionCall(handle, [&](Connection &c) {
+        TavoLockGuard guard(c.FifoLock);
+        if (enable == 1) {
+            c.CallbackContext = CallbackContext;
+            c.DataCallback = callback;
+        } else {
+            c.DataCallback = nullptr;
+        }
+        c.CallbackThreshold = threshold == 0 ? 1 : threshold;
+        return 0u;
+    });
+}

@@ -1,0 +1,110 @@
+// What the tests of the device administration and encoder functions share:
+// a connection opened with TavoOpen on a scripted device, its axis and port
+// handles, the requests the device received and little-endian reply bytes.
+#pragma once
+
+#include "tavolink.h"
+
+#include "tavosim/scripted_device.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace devtest {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<uint8_t>;
+
+inline constexpr uint32_t kCloseLink = 100;
+inline constexpr uint32_t kGetInterfaceVersion = 1033;
+
+// Little-endian fields, appended to a reply under construction.
+struct ReplyBuilder {
+    Bytes bytes;
+    ReplyBuilder &U8(uint32_t v)
+    {
+        bytes.push_back(static_cast<uint8_t>(v));
+        return *this;
+    }
+    ReplyBuilder &U16(uint32_t v) { return U8(v).U8(v >> 8); }
+    ReplyBuilder &U32(uint32_t v) { return U16(v).U16(v >> 16); }
+    ReplyBuilder &Pos48(int64_t v)
+    {
+        const auto u = static_cast<uint64_t>(v);
+        return U32(static_cast<uint32_t>(u)).U16(static_cast<uint32_t>(u >> 32));
+    }
+    ReplyBuilder &Text(const std::string &s)
+    {
+        bytes.insert(bytes.end(), s.begin(), s.end());
+        return *this;
+    }
+    operator Bytes() const { return bytes; }
+};
+
+// A device status byte and the result it must give.
+struct StatusCase {
+    uint8_t status;
+    uint32_t result;
+};
+
+// One open connection to a device that accepts the open and the close.
+class DeviceCall : public ::testing::Test {
+protected:
+    DeviceCall()
+    {
+        device.reply(kGetInterfaceVersion, {0x00, 0x00, 0x04, 0x01});
+        device.reply(kCloseLink, {});
+    }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(TavoOpen(device.addressHostOrder(), &handle, 1000, nullptr, 0), 0u);
+        uint32_t made = 0;
+        ASSERT_EQ(TavoGetAxis(handle, axes, 3, &made), 0u);
+        ASSERT_EQ(made, 3u);
+        device.clearLog();
+    }
+
+    void TearDown() override
+    {
+        if (handle != 0)
+            TavoClose(handle);
+    }
+
+    // The payloads of the requests with `code`, in the order they came.
+    std::vector<Bytes> Sent(uint32_t code) const
+    {
+        std::vector<Bytes> payloads;
+        for (const auto &logged : device.requests())
+            if (logged.frame.code == code)
+                payloads.push_back(logged.frame.payload);
+        return payloads;
+    }
+
+    std::vector<uint32_t> Codes() const
+    {
+        std::vector<uint32_t> codes;
+        for (const auto &logged : device.requests())
+            codes.push_back(logged.frame.code);
+        return codes;
+    }
+
+    // A port handle of the connection, for handle-kind checks.
+    int32_t Port()
+    {
+        int32_t in = 0, out = 0;
+        uint32_t nIn = 0, nOut = 0;
+        EXPECT_EQ(TavoGetIO(handle, &in, 1, &nIn, &out, 0, &nOut), 0u);
+        return in;
+    }
+
+    tavosim::ScriptedDevice device;
+    int32_t handle = 0;
+    int32_t axes[3] = {};
+};
+
+} // namespace devtest
