@@ -58,6 +58,18 @@ uint32_t ReadEntries(int32_t handle, uint32_t maxEntries, uint32_t *entries, int
     return result;
 }
 
+// The functions of the FIFO's state: work(Connection &) under FifoLock.
+template <class Work>
+uint32_t FifoCall(int32_t handle, Work &&work)
+{
+    Connection *conn = nullptr;
+    if (uint32_t r = Tavo_LookupConnection(handle, &conn))
+        return r;
+    TavoLockGuard guard(conn->FifoLock);
+    work(*conn);
+    return 0;
+}
+
 } // namespace
 
 uint32_t TavoReadFIFOData(int32_t handle, void *buffer, uint32_t maxEntries, uint32_t *entries,
@@ -93,41 +105,28 @@ uint32_t TavoReadFIFODataRaw(int32_t handle, void *buffer, uint32_t maxEntries, 
 
 uint32_t TavoFIFOEntryCount(int32_t handle, int32_t *count)
 {
-    Connection *conn = nullptr;
-    if (uint32_t r = Tavo_LookupConnection(handle, &conn))
-        return r;
-    *count = 0;
-    if (conn->SoftRTActive) {
-        TavoLockGuard guard(conn->FifoLock);
-        *count = Tavo_GetFIFONumElements(&conn->Fifo);
-    }
-    return 0;
+    return FifoCall(handle, [&](Connection &c) {
+        *count = c.SoftRTActive ? Tavo_GetFIFONumElements(&c.Fifo) : 0;
+    });
 }
 
 uint32_t TavoClearFIFO(int32_t handle)
 {
-    Connection *conn = nullptr;
-    if (uint32_t r = Tavo_LookupConnection(handle, &conn))
-        return r;
-    if (conn->SoftRTActive) {
-        TavoLockGuard guard(conn->FifoLock);
-        Tavo_ClearFIFO(&conn->Fifo);
-    }
-    return 0;
+    return FifoCall(handle, [](Connection &c) {
+        if (c.SoftRTActive)
+            Tavo_ClearFIFO(&c.Fifo);
+    });
 }
 
 // FifoSize is written under both locks, so either lock suffices to read it.
 uint32_t TavoGetFIFOSize(int32_t handle, uint32_t *size)
 {
-    Connection *conn = nullptr;
-    if (uint32_t r = Tavo_LookupConnection(handle, &conn))
-        return r;
-    TavoLockGuard guard(conn->FifoLock);
-    int32_t capacity = conn->FifoSize;
-    if (conn->SoftRTActive)
-        Tavo_GetFIFOSize(&conn->Fifo, &capacity);
-    *size = static_cast<uint32_t>(capacity);
-    return 0;
+    return FifoCall(handle, [&](Connection &c) {
+        int32_t capacity = c.FifoSize;
+        if (c.SoftRTActive)
+            Tavo_GetFIFOSize(&c.Fifo, &capacity);
+        *size = static_cast<uint32_t>(capacity);
+    });
 }
 
 // Takes effect at the next switch-on, so it is refused while the mode is
@@ -145,13 +144,10 @@ uint32_t TavoSetFIFOSize(int32_t handle, uint32_t size)
 
 uint32_t TavoGetUDPMaxBytes(int32_t handle, int32_t *maxBytes)
 {
-    Connection *conn = nullptr;
-    if (uint32_t r = Tavo_LookupConnection(handle, &conn))
-        return r;
-    TavoLockGuard guard(conn->FifoLock);
-    *maxBytes = conn->UdpMaxBytes;
-    conn->UdpMaxBytes = 0;
-    return 0;
+    return FifoCall(handle, [&](Connection &c) {
+        *maxBytes = c.UdpMaxBytes;
+        c.UdpMaxBytes = 0;
+    });
 }
 
 uint32_t TavoSetDataCallback(int32_t handle, void *CallbackContext, uint32_t enable, int32_t threshold,

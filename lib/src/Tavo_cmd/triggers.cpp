@@ -18,28 +18,34 @@ uint32_t ExecuteAndRead(Command &cmd, uint32_t *value)
     return 0;
 }
 
-// A command whose one-byte Status means refusal when it is not 0.
-uint32_t RefusedUnlessZero(Command &cmd, uint32_t refused)
+// A command with one request value whose one-byte Status means refusal
+// when it is not 0.
+uint32_t SetRefusedUnlessZero(Connection &conn, CommandIndex index, uint32_t value, uint32_t refused)
 {
+    Command cmd(conn, index);
+    cmd.Set(0, value);
     uint32_t status = 0;
     if (uint32_t r = ExecuteAndRead(cmd, &status))
         return r;
     return status != 0 ? refused : 0;
 }
 
+uint32_t Read(Connection &conn, CommandIndex index, uint32_t *value)
+{
+    Command cmd(conn, index);
+    return ExecuteAndRead(cmd, value);
+}
+
 } // namespace
 
 uint32_t TavoCmd_GetTimestampTicks(Connection &conn, uint32_t *ticks)
 {
-    Command cmd(conn, Cmd_GetTimestampTicks);
-    return ExecuteAndRead(cmd, ticks);
+    return Read(conn, Cmd_GetTimestampTicks, ticks);
 }
 
 uint32_t TavoCmd_SetTimestampPeriod(Connection &conn, uint32_t period)
 {
-    Command cmd(conn, Cmd_SetTimestampPeriod);
-    cmd.Set(0, period);
-    return RefusedUnlessZero(cmd, Tavo_ParamInvalid);
+    return SetRefusedUnlessZero(conn, Cmd_SetTimestampPeriod, period, Tavo_ParamInvalid);
 }
 
 uint32_t TavoCmd_ResetTimestamp(Connection &conn)
@@ -50,29 +56,23 @@ uint32_t TavoCmd_ResetTimestamp(Connection &conn)
 
 uint32_t TavoCmd_GetTimerTriggerTicks(Connection &conn, uint32_t *ticks)
 {
-    Command cmd(conn, Cmd_GetTriggerTicks);
-    return ExecuteAndRead(cmd, ticks);
+    return Read(conn, Cmd_GetTriggerTicks, ticks);
 }
 
 uint32_t TavoCmd_SetTimerTriggerPeriod(Connection &conn, uint32_t period)
 {
-    Command cmd(conn, Cmd_SetTriggerPeriod);
-    cmd.Set(0, period);
-    return RefusedUnlessZero(cmd, Tavo_ParamInvalid);
+    return SetRefusedUnlessZero(conn, Cmd_SetTriggerPeriod, period, Tavo_ParamInvalid);
 }
 
 uint32_t TavoCmd_GetTimerTriggerPeriod(Connection &conn, uint32_t *period)
 {
-    Command cmd(conn, Cmd_GetTimerTriggerPeriod);
-    return ExecuteAndRead(cmd, period);
+    return Read(conn, Cmd_GetTimerTriggerPeriod, period);
 }
 
 // The device refuses the timer trigger while the external one is on.
 uint32_t TavoCmd_EnableTimerTrigger(Connection &conn, uint32_t mode)
 {
-    Command cmd(conn, Cmd_EnDisTimerTrig);
-    cmd.Set(0, mode);
-    return RefusedUnlessZero(cmd, Tavo_ExtTrgEn);
+    return SetRefusedUnlessZero(conn, Cmd_EnDisTimerTrig, mode, Tavo_ExtTrgEn);
 }
 
 // The table's one-byte Reserved parameter is left out: the device takes
@@ -96,9 +96,7 @@ uint32_t TavoCmd_EnableIncrementalTermination(Connection &conn, uint32_t mode)
 // device refuses the external trigger while the timer trigger is on.
 uint32_t TavoCmd_EnableExternalTrigger(Connection &conn, uint32_t mode)
 {
-    Command cmd(conn, Cmd_EnDisExtTrig);
-    cmd.Set(0, mode);
-    return RefusedUnlessZero(cmd, Tavo_TimerTrgEn);
+    return SetRefusedUnlessZero(conn, Cmd_EnDisExtTrig, mode, Tavo_TimerTrgEn);
 }
 
 // Refused while either trigger source is on; any other status is success.
