@@ -1,6 +1,7 @@
 // Field layouts of raw and converted entries, and the conversion of a raw
 // entry (48-bit sign extension, little-endian fields, unaligned targets).
 #include "connection.h"
+#include "connection_test_support.h"
 #include "datafields.h"
 
 #include "tavolink.h"
@@ -164,6 +165,98 @@ TEST(ConvertPositionData, WholeEntry)
     EXPECT_EQ(u16(38), 4);
     EXPECT_EQ(i64(40), -(int64_t{1} << 47));
     EXPECT_EQ(u32(52), 0xDEADBEEFu);
+}
+
+// The exported lookups on an open connection.
+class DataFieldPtr : public conntest::ConnectionTest {
+protected:
+    void SetUp() override { conn = Open(); }
+    void TearDown() override { TavoClose(conn); }
+    int32_t conn = 0;
+};
+
+TEST_F(DataFieldPtr, EntrySizesOfEveryConnection)
+{
+    int32_t size = 0;
+    EXPECT_EQ(TavoSizeOfFIFOEntry(conn, &size), 0u);
+    EXPECT_EQ(size, 56);
+    EXPECT_EQ(TavoSizeOfFIFOEntryRaw(conn, &size), 0u);
+    EXPECT_EQ(size, 50);
+}
+
+struct PtrCase {
+    uint32_t group, identifier;
+    uint32_t result;
+    intptr_t convertedOffset;
+    int32_t convertedSize;
+    intptr_t rawOffset;
+    int32_t rawSize;
+};
+
+TEST_F(DataFieldPtr, AddressIsEntryPlusOffset)
+{
+    const PtrCase cases[] = {
+        {2, 1001, 0, 22, 8, 20, 6},
+        {0, 1, 0, 0, 2, 0, 2},
+        {3, 1003, 0, 52, 4, 46, 4},
+        {1, 999, Tavo_FieldNotAvail, 0, 0, 0, 0},
+        {1, 1, Tavo_FieldNotAvail, 0, 0, 0, 0},
+        {0, 1000, Tavo_FieldNotAvail, 0, 0, 0, 0},
+        {2, 500, Tavo_FieldNotAvail, 0, 0, 0, 0},
+    };
+    alignas(8) uint8_t entry[64] = {};
+    for (const PtrCase &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "group " << c.group << " id " << c.identifier);
+        for (bool raw : {false, true}) {
+            void *field = &entry[63];
+            int32_t size = -1;
+            const auto fn = raw ? TavoGetDataFieldPtrRaw : TavoGetDataFieldPtr;
+            EXPECT_EQ(fn(conn, entry, c.group, c.identifier, &field, &size), c.result);
+            if (c.result == 0) {
+                EXPECT_EQ(static_cast<uint8_t *>(field) - entry, raw ? c.rawOffset : c.convertedOffset);
+                EXPECT_EQ(size, raw ? c.rawSize : c.convertedSize);
+            } else {
+                EXPECT_EQ(field, nullptr);
+                EXPECT_EQ(size, 0);
+            }
+        }
+    }
+}
+
+TEST_F(DataFieldPtr, NullEntryGivesTheOffset)
+{
+    void *field = nullptr;
+    int32_t size = 0;
+    ASSERT_EQ(TavoGetDataFieldPtr(conn, nullptr, 3, 1001, &field, &size), 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(field), 40u);
+}
+
+TEST_F(DataFieldPtr, RangeChecksComeFirstAndLeaveTheOutputs)
+{
+    const std::pair<uint32_t, uint32_t> bad[] = {{4, 1}, {0xFFFFFFFF, 1000}, {1, 1004}, {1, 0}, {0, 0}};
+    for (const auto &[group, identifier] : bad) {
+        for (int32_t handle : {conn, 0}) {
+            void *field = &field;
+            int32_t size = -1;
+            EXPECT_EQ(TavoGetDataFieldPtr(handle, nullptr, group, identifier, &field, &size), Tavo_ParamInvalid);
+            EXPECT_EQ(TavoGetDataFieldPtrRaw(handle, nullptr, group, identifier, &field, &size), Tavo_ParamInvalid);
+            EXPECT_EQ(field, &field);
+            EXPECT_EQ(size, -1);
+        }
+    }
+}
+
+TEST_F(DataFieldPtr, HandleErrors)
+{
+    int32_t axes[3] = {};
+    uint32_t made = 0;
+    ASSERT_EQ(TavoGetAxis(conn, axes, 3, &made), 0u);
+    void *field = nullptr;
+    int32_t size = 0;
+    EXPECT_EQ(TavoGetDataFieldPtr(axes[0], nullptr, 1, 1000, &field, &size), Tavo_InvalidHandle);
+    EXPECT_EQ(TavoGetDataFieldPtrRaw(0, nullptr, 1, 1000, &field, &size), Tavo_InvalidHandle);
+    EXPECT_EQ(TavoSizeOfFIFOEntry(axes[1], &size), Tavo_InvalidHandle);
+    EXPECT_EQ(TavoSizeOfFIFOEntryRaw(9000, &size), Tavo_InvalidHandle);
 }
 
 } // namespace
