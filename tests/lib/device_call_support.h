@@ -1,15 +1,20 @@
 // What the tests of the device administration and encoder functions share:
-// a connection opened with TavoOpen on a scripted device, its axis and port
-// handles, the requests the device received and little-endian reply bytes.
+// a connection opened with TavoOpen on a scripted or an emulated device,
+// its axis and port handles, the requests the device received and
+// little-endian reply bytes.
 #pragma once
 
 #include "tavolink.h"
 
+#include "tavosim/emulator.h"
 #include "tavosim/scripted_device.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <utility>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,6 +50,26 @@ struct ReplyBuilder {
     operator Bytes() const { return bytes; }
 };
 
+// Opens a connection to the device at `address`; 0 when that fails.
+inline int32_t OpenConnection(uint32_t address)
+{
+    int32_t handle = 0;
+    EXPECT_EQ(TavoOpen(address, &handle, 1000, nullptr, 0), 0u);
+    return handle;
+}
+
+// The axis handles of a connection.
+struct AxisHandles {
+    int32_t axis[3] = {};
+    explicit AxisHandles(int32_t connection)
+    {
+        uint32_t made = 0;
+        EXPECT_EQ(TavoGetAxis(connection, axis, 3, &made), 0u);
+        EXPECT_EQ(made, 3u);
+    }
+    int32_t operator[](int i) const { return axis[i]; }
+};
+
 // A device status byte and the result it must give.
 struct StatusCase {
     uint8_t status;
@@ -62,10 +87,10 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(TavoOpen(device.addressHostOrder(), &handle, 1000, nullptr, 0), 0u);
-        uint32_t made = 0;
-        ASSERT_EQ(TavoGetAxis(handle, axes, 3, &made), 0u);
-        ASSERT_EQ(made, 3u);
+        handle = OpenConnection(device.addressHostOrder());
+        ASSERT_NE(handle, 0);
+        const AxisHandles made(handle);
+        std::copy(std::begin(made.axis), std::end(made.axis), axes);
         device.clearLog();
     }
 
@@ -105,6 +130,27 @@ protected:
     tavosim::ScriptedDevice device;
     int32_t handle = 0;
     int32_t axes[3] = {};
+};
+
+// One open connection to an emulated device.
+class EmulatorCall : public ::testing::Test {
+protected:
+    explicit EmulatorCall(tavosim::DeviceConfig config = {}) : emu(std::move(config)) {}
+
+    void SetUp() override
+    {
+        handle = OpenConnection(emu.addressHostOrder());
+        ASSERT_NE(handle, 0);
+    }
+
+    void TearDown() override
+    {
+        if (handle != 0)
+            TavoClose(handle);
+    }
+
+    tavosim::Emulator emu;
+    int32_t handle = 0;
 };
 
 } // namespace devtest
