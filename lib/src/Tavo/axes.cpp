@@ -98,7 +98,7 @@ uint32_t TavoGetEncoderData(int32_t axis, uint16_t *status, int64_t *position,
 
 uint32_t TavoIncrPosToDouble(int64_t count, double *value)
 {
-    // Counts beyond 44 bits are no positions the device can report.
+    // Only counts of 44 signed bits are converted (-2^43 .. 2^43 - 1).
     const int64_t top = count >> 43;
     if (top != 0 && top != -1)
         return Tavo_ParamInvalid;
@@ -106,8 +106,8 @@ uint32_t TavoIncrPosToDouble(int64_t count, double *value)
     return 0;
 }
 
-// Error clearing. The masks select the error bits: 1 supply, 2 lost
-// trigger, 4 encoder signal, 8 serial encoder message.
+// Error clearing. Masks of the clear commands: 1 supply error, 2 lost
+// trigger, 8 serial encoder message, 12 the encoder errors.
 
 uint32_t TavoClearPowerSupplyError(int32_t axis)
 {
