@@ -156,10 +156,16 @@ TEST_F(StreamingConnection, StopSequenceReleasesTheLockWhileItWaits)
 {
     StartStreaming();
     device.clearLog();
-    Tavo_AcquireThreadLock(&conn->CommandLock);
-    // Were the lock kept while joining, the receiver's command would wait for
-    // it forever; the deadline turns that into a failure instead of a hang.
-    auto stop = std::async(std::launch::async, [&] { return Tavo_StopReceiver(*conn); });
+    // The caller's side of the sequence runs on a thread of its own, holding
+    // CommandLock as a mode switch or a close does. Were the lock kept while
+    // joining, the receiver's command would wait for it forever; the deadline
+    // turns that into a failure instead of a hang.
+    auto stop = std::async(std::launch::async, [&] {
+        Tavo_AcquireThreadLock(&conn->CommandLock);
+        const uint32_t r = Tavo_StopReceiver(*conn);
+        Tavo_ReleaseThreadLock(&conn->CommandLock);
+        return r;
+    });
     if (stop.wait_for(10s) != std::future_status::ready) {
         ADD_FAILURE() << "the stop sequence kept CommandLock while joining the receiver";
         std::_Exit(1);
@@ -172,7 +178,6 @@ TEST_F(StreamingConnection, StopSequenceReleasesTheLockWhileItWaits)
     EXPECT_EQ(conn->Fifo.Buffer, nullptr);
     // The UDP socket is the caller's to close.
     EXPECT_NE(conn->Link.UdpSocket, Tavo_NoSocket);
-    Tavo_ReleaseThreadLock(&conn->CommandLock);
     EXPECT_EQ(TavoClose(handle), 0u);
 }
 
