@@ -1,6 +1,5 @@
 #include "PanelFonts.h"
 
-#include <QFontMetrics>
 #include <QStringList>
 
 #include <cstdlib>
@@ -10,7 +9,6 @@ namespace tavopanel {
 namespace {
 
 constexpr int kDialogFontPixels = 11;
-constexpr int kLcdAverageWidth = 6;
 
 }  // namespace
 
@@ -36,13 +34,10 @@ QFont MakeFont(int height, int weight, const QString& face) {
 QFont DialogFont() { return MakeFont(kDialogFontPixels, 400, QStringLiteral("MS Shell Dlg")); }
 
 QFont LcdFont() {
-  QFont font = MakeFont(12, 700, QStringLiteral("Arial"));
-  // The device's font is 6 pixels wide on average; stretch the face to it.
-  const int average = QFontMetrics(font).averageCharWidth();
-  if (average > 0 && average != kLcdAverageWidth) {
-    font.setStretch(100 * kLcdAverageWidth / average);
-  }
-  return font;
+  // An average width of 6 pixels is Arial Bold's own at this height, so the
+  // metric-compatible face is used unstretched (its table of averages is
+  // computed differently and reads 7).
+  return MakeFont(12, 700, QStringLiteral("Arial"));
 }
 
 }  // namespace tavopanel

@@ -18,7 +18,7 @@ QFont MakeFont(int height, int weight, const QString& face);
 // "MS Shell Dlg", 8 point at 96 DPI: 11 pixels.
 QFont DialogFont();
 
-// The LCD's text font: Arial bold, 12 pixels high, about 6 pixels wide.
+// The LCD's text font: Arial bold, 12 pixels high, 6 pixels wide on average.
 QFont LcdFont();
 
 }  // namespace tavopanel
