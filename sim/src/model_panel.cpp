@@ -93,7 +93,8 @@ std::string DeviceModel::lcdRecord() const {
   r[39] = Flag(p.sorting && actual >= p.sortLower && actual <= p.sortUpper);
   r[40] = Flag(p.sorting && actual > p.sortUpper);
   const bool series = p.seriesRunning || !p.seriesValues.empty();
-  for (int m = 0; m < 4; ++m) r[41 + m] = Flag(series && p.measMode == m);
+  static constexpr int kIndicator[4] = {42, 41, 43, 44};  // actual, min, max, diff
+  for (int m = 0; m < 4; ++m) r[kIndicator[m]] = Flag(series && p.measMode == m);
   r[45] = Flag(p.entry != EntryPurpose::None);
   r[46] = Flag(p.refActive || armedMask() != 0);
   r[47] = '\0';
@@ -214,7 +215,11 @@ uint8_t DeviceModel::softKey(int n, Clock::time_point now) {
   const int64_t actual = combinationValue() - p.datumOffset[p.datum];
   switch (p.page * 10 + n) {
     case 11: p.scaling = !p.scaling; return 0;                                  // EINRICHTEN
-    case 12: p.measMode = static_cast<uint8_t>((p.measMode + 1) % 4); return 0;  // MESSREIHE
+    case 12: {  // MESSREIHE: the next indicator to the right, MIN ACTL MAX DIFF
+      static constexpr uint8_t kNext[4] = {2, 0, 3, 1};
+      p.measMode = kNext[p.measMode % 4];
+      return 0;
+    }
     case 13:                                                                    // MESSREIHE STARTEN
       if (p.seriesRunning) stopSeries(); else startSeries(now);
       return 0;
