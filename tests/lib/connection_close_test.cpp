@@ -44,7 +44,7 @@ TEST_P(CloseAnswer, FreesTheConnectionAndItsChildren)
     void *object = nullptr;
     EXPECT_EQ(Tavo_RetrieveHandlePtr(axes[0], &object), Tavo_InvalidHandle);
     EXPECT_EQ(TavoClose(handle), Tavo_InvalidHandle);
-    EXPECT_TRUE(DeviceSawAllClose());
+    EXPECT_TRUE(DeviceSawClosed(1));
     EXPECT_EQ(OpenDescriptors(), descriptors);
     EXPECT_EQ(Codes(device.requests()).back(), kCloseLink);
 }
@@ -211,7 +211,7 @@ TEST_P(StreamingClose, StopsTheReceiverBeforeSwitchingStreamingOff)
             EXPECT_EQ(f.frame.payload, std::vector<uint8_t>{0});
         }
     }
-    EXPECT_TRUE(DeviceSawAllClose());
+    EXPECT_TRUE(DeviceSawClosed(1));
     EXPECT_EQ(OpenDescriptors(), descriptors); // the UDP socket too
 }
 
@@ -229,7 +229,7 @@ TEST_F(StreamingConnection, CloseIgnoresRefusalsOfTheStreamingSwitch)
     device.reply(kReleaseMaster, U32(1));
     StartStreaming();
     EXPECT_EQ(TavoClose(handle), 0u);
-    EXPECT_TRUE(DeviceSawAllClose());
+    EXPECT_TRUE(DeviceSawClosed(1));
     EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 
@@ -243,7 +243,7 @@ TEST_F(StreamingConnection, CloseAfterResetWhileStreamingClosesTheUdpSocket)
     EXPECT_EQ(status, 1);
     EXPECT_EQ(TavoClose(handle), Tavo_SendError);
     EXPECT_TRUE(ended);
-    EXPECT_TRUE(DeviceSawAllClose());
+    EXPECT_TRUE(DeviceSawClosed(1));
     EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 

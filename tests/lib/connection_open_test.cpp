@@ -37,7 +37,7 @@ TEST_P(InterfaceCheck, OpenAcceptsOnlyMajorOneFromMinorFour)
         EXPECT_EQ(r, Tavo_IFVersionInv);
         EXPECT_EQ(handle, 0);
     }
-    EXPECT_TRUE(DeviceSawAllClose());
+    EXPECT_TRUE(DeviceSawClosed(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, InterfaceCheck,
@@ -157,7 +157,7 @@ TEST_P(FailedOpen, LeavesNoHandleAndNoDescriptor)
     // failed attempt will reserve: numbers are handed out round-robin.
     const int32_t before = Open();
     ASSERT_EQ(TavoClose(before), 0u);
-    ASSERT_TRUE(DeviceSawAllClose());
+    ASSERT_TRUE(DeviceSawClosed(1));
     device.reply(kGetVersion, U32(1));
     c.script(device);
     const int descriptors = OpenDescriptors();
@@ -170,7 +170,7 @@ TEST_P(FailedOpen, LeavesNoHandleAndNoDescriptor)
     EXPECT_EQ(handle, 0);
     void *object = nullptr;
     EXPECT_EQ(Tavo_RetrieveHandlePtr(before + 1, &object), Tavo_InvalidHandle);
-    EXPECT_TRUE(DeviceSawAllClose());
+    EXPECT_TRUE(DeviceSawClosed(2));
     EXPECT_EQ(OpenDescriptors(), descriptors);
 
     // The reserved number was released, and the next open goes on from it.
@@ -232,7 +232,7 @@ TEST_F(ConnectionTest, FullHandleTableGivesOutOfMemoryAndLeavesNothing)
     EXPECT_EQ(TavoOpen(device.addressHostOrder(), &handle, 1000, nullptr, 0), Tavo_OutOfMemory);
     EXPECT_EQ(handle, 0);
     EXPECT_TRUE(device.requests().empty());
-    EXPECT_TRUE(DeviceSawAllClose());
+    EXPECT_TRUE(DeviceSawClosed(1));
     EXPECT_EQ(OpenDescriptors(), descriptors);
     for (int32_t t : taken)
         Tavo_FreeHandle(t);

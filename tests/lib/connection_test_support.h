@@ -84,9 +84,12 @@ protected:
         return handle;
     }
 
-    // Waits until the device has seen every connection of the test end, so
-    // that its side of the sockets is closed too.
-    bool DeviceSawAllClose() { return device.waitForDisconnects(device.acceptedCount(), 5s); }
+    // Waits until the device has accepted `connections` connections and seen
+    // them all end, so that its side of the sockets is closed too.
+    bool DeviceSawClosed(size_t connections)
+    {
+        return device.waitForAccepted(connections, 5s) && device.waitForDisconnects(connections, 5s);
+    }
 
     tavosim::ScriptedDevice device;
 };
