@@ -1,0 +1,189 @@
+#include "Tavo_cmd/packaged.h"
+
+#include "Tavo_cmd/channel.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+// A reply package: [not examined, data status, number from 1, number of
+// packages, up to 1400 data bytes]. A request package: the list's bytes
+// followed by one zero byte.
+constexpr int32_t kPackageHeader = 4;
+constexpr int32_t kPackageData = 1400;
+constexpr int32_t kMaxPackagePayload = 1500;
+constexpr uint32_t kMaxPackages = 170;
+
+constexpr uint8_t kStatusNoChannel = 2;
+
+// The working storage of one read, on the heap (about 240 kB): the data of
+// each package in the slot of its number, so that the slots in order are the
+// joined answer; data a package did not carry stay zero.
+struct PackageStore {
+    uint8_t Data[kMaxPackages * kPackageData];
+    bool Received[kMaxPackages];
+    uint32_t ReceivedCount;
+};
+
+struct PackagedRead {
+    CommandIndex Index;
+    bool PerAxis; // sends Channel = axis + 1; data status 2 is a missing axis
+};
+
+// Takes the package in the command's reply into its slot. The number must lie
+// within the announced count; a payload beyond the layout is not taken.
+uint32_t StorePackage(Command &cmd, int32_t payload, uint32_t total, PackageStore &store)
+{
+    if (payload < 3 || payload > kMaxPackagePayload)
+        return Tavo_InvalidResponse;
+    uint8_t number = 0;
+    if (uint32_t r = cmd.GetBytes(0, &number, 1, 2))
+        return r;
+    if (number < 1 || number > total)
+        return Tavo_InvalidResponse;
+    const int32_t carried = payload > kPackageHeader ? payload - kPackageHeader : 0;
+    const int32_t taken = carried < kPackageData ? carried : kPackageData;
+    uint8_t *slot = store.Data + (number - 1) * kPackageData;
+    if (taken > 0)
+        if (uint32_t r = cmd.GetBytes(0, slot, taken, kPackageHeader))
+            return r;
+    std::memset(slot + taken, 0, static_cast<size_t>(kPackageData - taken));
+    if (!store.Received[number - 1]) {
+        store.Received[number - 1] = true;
+        ++store.ReceivedCount;
+    }
+    return 0;
+}
+
+uint32_t NoData(const PackagedRead &read, uint8_t status)
+{
+    return read.PerAxis && status == kStatusNoChannel ? Tavo_InvChannel : Tavo_NoData;
+}
+
+uint32_t ReadPackaged(Connection &conn, const PackagedRead &read, int32_t axis, uint8_t *buffer,
+                      int32_t size, int32_t *length)
+{
+    *length = 0;
+    std::unique_ptr<PackageStore> store(new (std::nothrow) PackageStore{});
+    if (!store)
+        return Tavo_OutOfMemory;
+    Command cmd(conn, read.Index);
+    if (read.PerAxis)
+        cmd.Set(0, Tavo_Channel(axis));
+    if (uint32_t r = cmd.Execute(length))
+        return r;
+    if (*length < 2 || *length > kMaxPackagePayload)
+        return Tavo_InvalidResponse;
+    uint8_t head[kPackageHeader] = {};
+    if (uint32_t r = cmd.GetBytes(0, head, *length < kPackageHeader ? *length : kPackageHeader))
+        return r;
+    if (head[1] != 0)
+        return NoData(read, head[1]);
+    const uint32_t total = head[3];
+    if (*length < kPackageHeader || total < 1 || total > kMaxPackages)
+        return Tavo_InvalidResponse;
+    // The device numbers the packages of one answer with consecutive
+    // counters; each receive takes the next one.
+    for (;;) {
+        if (uint32_t r = StorePackage(cmd, *length, total, *store))
+            return r;
+        if (store->ReceivedCount == total)
+            break;
+        if (uint32_t r = cmd.ExecuteNext(length))
+            return r;
+    }
+    const int32_t joined = static_cast<int32_t>(total) * kPackageData;
+    *length = joined;
+    if (size > joined) {
+        std::memcpy(buffer, store->Data, static_cast<size_t>(joined));
+        return 0;
+    }
+    // Too small: as much as fits with a closing zero; *length tells the room
+    // a retry needs (joined + 1). A buffer of no size gets nothing.
+    if (size > 0) {
+        std::memcpy(buffer, store->Data, static_cast<size_t>(size - 1));
+        buffer[size - 1] = 0;
+    }
+    return Tavo_BufferTooSmall;
+}
+
+uint32_t WritePackaged(Connection &conn, CommandIndex index, uint32_t refused, const uint8_t *list,
+                       uint32_t length)
+{
+    if (uint32_t r = Tavo_CheckPackagedList(list, length))
+        return r;
+    const uint32_t used = Tavo_PackagedListLength(list, length);
+    // The list and one closing zero, in packages of 1401 bytes at most: a list
+    // of a multiple of 1400 bytes is followed by a package of the zero alone,
+    // so that every package announced is sent.
+    const uint32_t total = used / kPackageData + 1;
+    for (uint32_t k = 1; k <= total; ++k) {
+        const uint32_t from = (k - 1) * kPackageData;
+        const uint32_t rest = used - from;
+        const uint32_t count = rest < kPackageData ? rest : kPackageData;
+        uint8_t package[kPackageData + 1];
+        if (count > 0)
+            std::memcpy(package, list + from, count);
+        package[count] = 0;
+        Command cmd(conn, index);
+        cmd.Set(0, k).Set(1, total).SetBytes(2, package, static_cast<int32_t>(count + 1));
+        uint32_t status = 0;
+        if (uint32_t r = Tavo_ExecuteForValue(cmd, &status))
+            return r;
+        if (status != 0)
+            return refused;
+    }
+    return 0;
+}
+
+} // namespace
+
+uint32_t TavoCmd_Get_SPC_Value(Connection &conn, uint8_t *buffer, int32_t size, int32_t *length)
+{
+    return ReadPackaged(conn, {Cmd_Get_SPC_Value, false}, 0, buffer, size, length);
+}
+
+uint32_t TavoCmd_Get_MeasSerie_Value(Connection &conn, int32_t axis, uint8_t *buffer, int32_t size,
+                                     int32_t *length)
+{
+    return ReadPackaged(conn, {Cmd_Get_MeasSerie_Value, true}, axis, buffer, size, length);
+}
+
+uint32_t TavoCmd_Get_ParameterList(Connection &conn, uint8_t *buffer, int32_t size,
+                                   int32_t *length)
+{
+    return ReadPackaged(conn, {Cmd_Get_ParameterList, false}, 0, buffer, size, length);
+}
+
+uint32_t TavoCmd_Get_ErrorCompTable(Connection &conn, int32_t axis, uint8_t *buffer, int32_t size,
+                                    int32_t *length)
+{
+    return ReadPackaged(conn, {Cmd_Get_ErrorCompTable, true}, axis, buffer, size, length);
+}
+
+uint32_t Tavo_PackagedListLength(const uint8_t *list, uint32_t length)
+{
+    if (length < 2)
+        return length;
+    const void *mark = std::memchr(list + 1, '#', length - 1);
+    if (mark == nullptr)
+        return length;
+    return static_cast<uint32_t>(static_cast<const uint8_t *>(mark) - list) + 1;
+}
+
+uint32_t Tavo_CheckPackagedList(const uint8_t *list, uint32_t length)
+{
+    return Tavo_PackagedListLength(list, length) > Tavo_MaxPackagedList ? Tavo_ParamInvalid : 0;
+}
+
+uint32_t TavoCmd_Set_ParameterList(Connection &conn, const uint8_t *list, uint32_t length)
+{
+    return WritePackaged(conn, Cmd_Set_ParameterList, Tavo_InvParamList, list, length);
+}
+
+uint32_t TavoCmd_Set_ErrorCompTable(Connection &conn, const uint8_t *table, uint32_t length)
+{
+    return WritePackaged(conn, Cmd_Set_ErrorCompTable, Tavo_InvCmpTable, table, length);
+}
