@@ -1,0 +1,112 @@
+// tavosim: the device emulator as a program.
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "cli_options.h"
+#include "tavosim/emulator.h"
+
+namespace {
+
+const char* TypeName(tavosim::AxisInterface i) {
+  switch (i) {
+    case tavosim::AxisInterface::Incremental: return "incr";
+    case tavosim::AxisInterface::Venor21: return "venor21";
+    case tavosim::AxisInterface::Venor22: return "venor22";
+    case tavosim::AxisInterface::Absent: return "none";
+  }
+  return "?";
+}
+
+// One line of standard input; false to stop.
+bool Command(tavosim::Emulator& emu, const std::string& line) {
+  std::istringstream in(line);
+  std::string word;
+  if (!(in >> word)) return true;
+  if (word == "quit") return false;
+  int n = 0, v = 0;
+  if (word == "input" && in >> n >> v && n >= 1 && n <= 4 && (v == 0 || v == 1)) {
+    emu.setInputLevel(n - 1, v == 1);
+    std::cerr << "tavosim: input " << n << " = " << v << "\n";
+  } else if (word == "error" && in >> n >> v && n >= 1 && n <= 3 && v >= 0 && v <= 15) {
+    emu.withModel([&](tavosim::DeviceModel& m) { m.state.axes[n - 1].errorMask = static_cast<uint8_t>(v); });
+    std::cerr << "tavosim: error mask of axis " << n << " = " << v << "\n";
+  } else {
+    std::cerr << "tavosim: unknown command '" << line << "' (input P LEVEL, error N MASK, quit)\n";
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tavosim::CliOptions options;
+  try {
+    options = tavosim::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::invalid_argument& e) {
+    std::cerr << e.what() << "\n";
+    return 2;
+  }
+  if (options.help) {
+    std::cout << tavosim::UsageText();
+    return 0;
+  }
+  // Signals are taken from a signalfd, so every thread has them blocked.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  const int sigfd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+
+  std::unique_ptr<tavosim::Emulator> emu;
+  try {
+    emu = std::make_unique<tavosim::Emulator>(options.config, options.address);
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  }
+  emu->setFaults(options.faults);
+  for (auto [port, level] : options.inputs) emu->setInputLevel(port, level);
+  emu->setLog([](const std::string& line) { std::cerr << "tavosim: " << line << "\n"; }, options.verbose);
+  const auto& axes = options.config.axes;
+  const uint32_t iv = options.config.interfaceVersion;
+  std::printf("tavosim: listening on %s:1050 (firmware %u, interface %u.%u, axes %s/%s/%s)\n",
+              emu->address().c_str(), options.config.firmware, iv >> 24, iv >> 16 & 0xFF,
+              TypeName(axes[0].interface), TypeName(axes[1].interface), TypeName(axes[2].interface));
+  std::fflush(stdout);
+
+  bool stdinOpen = true;
+  std::string pending;
+  for (;;) {
+    pollfd fds[2] = {{sigfd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    if (::poll(fds, stdinOpen ? 2 : 1, -1) < 0) continue;
+    if (fds[0].revents) break;
+    if (stdinOpen && fds[1].revents) {
+      char buf[512];
+      const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+      if (n <= 0) {
+        stdinOpen = false;  // no more commands; keep serving until a signal
+        continue;
+      }
+      pending.append(buf, static_cast<std::size_t>(n));
+      bool quit = false;
+      for (std::size_t at; (at = pending.find('\n')) != std::string::npos;) {
+        quit = quit || !Command(*emu, pending.substr(0, at));
+        pending.erase(0, at + 1);
+      }
+      if (quit) break;
+    }
+  }
+  std::cerr << "tavosim: stopping\n";
+  emu.reset();
+  ::close(sigfd);
+  return 0;
+}
