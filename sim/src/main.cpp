@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     std::cerr << e.what() << "\n";
     return 1;
   }
+  emu->device().setLogLimit(0);  // the program keeps no frame log; -v prints frames instead
   emu->setFaults(options.faults);
   for (auto [port, level] : options.inputs) emu->setInputLevel(port, level);
   emu->setLog([](const std::string& line) { std::cerr << "tavosim: " << line << "\n"; }, options.verbose);

@@ -16,7 +16,6 @@
 namespace tavosim {
 
 namespace {
-constexpr std::size_t kDatagramSize = 50;
 constexpr std::size_t kMaxBatch = 64;
 constexpr uint64_t kMaxBacklog = 1000;  // periods the stream may fall behind before it skips
 constexpr auto kMinWait = std::chrono::milliseconds(1);
@@ -31,33 +30,35 @@ std::chrono::nanoseconds StreamPeriod(const DeviceModel& m, const Faults& f) {
 
 void Emulator::Impl::streamLoop() {
   std::unique_lock lock(mu);
-  std::optional<Clock::time_point> nextDue;
+  bool scheduled = false;           // a timer (or forced-rate) sample is pending
+  Clock::time_point due = Clock::now();
   while (!stopping) {
     if (!model.state.streaming) {
-      nextDue.reset();
+      scheduled = false;
       cv.wait(lock, [&] { return stopping || model.state.streaming; });
       continue;
     }
     const Clock::time_point now = Clock::now();
     const auto period = StreamPeriod(model, faults);
     if (period.count() == 0) {
-      nextDue.reset();
-    } else if (!nextDue) {
-      nextDue = now + period;
+      scheduled = false;
+    } else if (!scheduled) {
+      scheduled = true;
+      due = now + period;
     }
     model.advance(now);
     // Timer (or forced-rate) samples that are due, taken at their own instants.
     std::size_t count = 0;
     packets.resize(kMaxBatch);
-    if (nextDue && *nextDue <= now) {
-      const uint64_t behind = static_cast<uint64_t>((now - *nextDue) / period);
+    if (scheduled && due <= now) {
+      const uint64_t behind = static_cast<uint64_t>((now - due) / period);
       if (behind > kMaxBacklog) {  // samples lost: the device reports a lost trigger
-        *nextDue += period * (behind - 1);
+        due += period * (behind - 1);
         for (auto& a : model.state.axes) a.errorMask |= 0x02;
       }
-      while (*nextDue <= now && count < kMaxBatch) {
-        buildPacket(count++, *nextDue, model.triggerCount(*nextDue));
-        *nextDue += period;
+      while (due <= now && count < kMaxBatch) {
+        buildPacket(count++, due, model.triggerCount(due));
+        due += period;
       }
     }
     while (model.state.eventTriggers > 0 && count < kMaxBatch) {
@@ -114,7 +115,7 @@ void Emulator::Impl::streamLoop() {
       continue;  // more may be due already
     }
     Clock::time_point wake = now + std::chrono::milliseconds(50);
-    if (nextDue) wake = std::max(*nextDue, now + kMinWait);
+    if (scheduled) wake = std::max(due, now + kMinWait);
     cv.wait_until(lock, wake, [&] {
       return stopping || !model.state.streaming || model.state.eventTriggers > 0;
     });
@@ -133,7 +134,6 @@ void Emulator::Impl::buildPacket(std::size_t slot, Clock::time_point t, uint64_t
     PutU32(p, a.present() ? model.timestamp(i, t) : 0);
     PutU32(p, a.present() ? (model.signalA(i) | static_cast<uint32_t>(model.signalB(i)) << 16) : 0);
   }
-  (void)kDatagramSize;
 }
 
 }  // namespace tavosim

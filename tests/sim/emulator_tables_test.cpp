@@ -41,12 +41,11 @@ class TablesTest : public EmulatorTest {
     const std::size_t n = list.size() / 1400 + 1;
     std::vector<uint8_t> statuses;
     for (std::size_t k = 1; k <= n; ++k) {
-      Bytes req = {static_cast<uint8_t>(k), static_cast<uint8_t>(n)};
       const std::size_t from = (k - 1) * 1400, to = std::min(k * 1400, list.size());
-      req.insert(req.end(), list.begin() + static_cast<std::ptrdiff_t>(from),
-                 list.begin() + static_cast<std::ptrdiff_t>(to));
-      req.push_back(0);
-      statuses.push_back(status8(code, req));
+      std::string package = {static_cast<char>(k), static_cast<char>(n)};
+      package += list.substr(from, to - from);
+      package += '\0';
+      statuses.push_back(status8(code, Bytes(package.begin(), package.end())));
     }
     return statuses;
   }
