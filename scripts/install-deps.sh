@@ -13,6 +13,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xauth fonts-liberation
   python3
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 export DEBIAN_FRONTEND=noninteractive
 missing=()

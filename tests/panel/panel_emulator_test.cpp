@@ -30,6 +30,9 @@ tavosim::DeviceConfig StillDevice() {
     axis.motion = {tavosim::MotionKind::Still, 0.0, 0.0};
     axis.start = 0;
   }
+  // The test clicks faster than a hand; the device's key pacing is not
+  // what is tested here.
+  config.minKeyInterval = std::chrono::milliseconds(0);
   return config;
 }
 
@@ -64,8 +67,9 @@ class TestPanelEmulator : public QObject {
 
   void Click(int id) {
     const std::size_t before = KeyRequests();
+    const qsizetype reports = reporter->messages.size();
     QTest::mouseClick(Key(id), Qt::LeftButton);
-    QVERIFY(reporter->messages.isEmpty());
+    QCOMPARE(reporter->messages.size(), reports);
     QVERIFY(KeyRequests() == before + 1);
     QTRY_VERIFY_WITH_TIMEOUT(LcdMatchesDevice(), 5000);
   }

@@ -45,7 +45,7 @@ int main(int argc, char* argv[]) {
 
   tavosim::DeviceConfig config;
   config.axes[0].motion = {tavosim::MotionKind::Still, 0.0, 0.0};
-  config.axes[0].start = -50586;  // -12.3500 units
+  config.axes[0].start = -50565;  // -12.3450 units
   tavosim::Emulator emulator(config);
   std::printf("panel_screenshot: emulator on %s\n", emulator.address().c_str());
 
