@@ -181,8 +181,8 @@ uint32_t Tavo_OpenUDP(TavoSocket tcpSocket, TavoSocket *udpSocket, uint32_t *loc
     // device is reached; the stream is to arrive there.
     sockaddr_in local{};
     int len = sizeof local;
-    if (getsockname(Tavo_NativeSocket(tcpSocket), reinterpret_cast<sockaddr *>(&local), &len) != 0 ||
-        !SetBlocking(s, false)) {
+    const SOCKET tcp = Tavo_NativeSocket(tcpSocket);
+    if (getsockname(tcp, reinterpret_cast<sockaddr *>(&local), &len) != 0 || !SetBlocking(s, false)) {
         closesocket(s);
         return Tavo_CantOpenSocket;
     }
@@ -191,7 +191,8 @@ uint32_t Tavo_OpenUDP(TavoSocket tcpSocket, TavoSocket *udpSocket, uint32_t *loc
         const sockaddr_in sa = MakeAddress(*localAddress, static_cast<uint16_t>(port));
         if (bind(s, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) == 0) {
             const int size = Tavo_UdpReceiveBuffer;
-            setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char *>(&size), sizeof size);
+            setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char *>(&size),
+                       sizeof size);
             *localPort = port;
             *udpSocket = Tavo_SocketField(s);
             return 0;
@@ -226,8 +227,8 @@ int Tavo_ReceiveUDP(TavoSocket udpSocket, void *buffer, uint32_t bufferLength, i
     const int length = static_cast<int>(std::min<uint32_t>(bufferLength, INT32_MAX));
     sockaddr_in from{};
     int fromLen = sizeof from;
-    int got = recvfrom(s, static_cast<char *>(buffer), length, 0, reinterpret_cast<sockaddr *>(&from),
-                       &fromLen);
+    int got = recvfrom(s, static_cast<char *>(buffer), length, 0,
+                       reinterpret_cast<sockaddr *>(&from), &fromLen);
     // A datagram longer than the buffer is cut to it, as on Linux.
     if (got == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE)
         got = length;

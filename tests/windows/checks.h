@@ -12,6 +12,9 @@
 
 namespace wintest {
 
+// Thrown by a failed REQUIRE: the rest of the case depends on it.
+struct RequireFailed {};
+
 struct Case {
     const char *Name;
     std::function<void()> Body;
@@ -52,8 +55,7 @@ inline int RunCases(const std::vector<Case> &cases)
         CaseFailures() = 0;
         try {
             c.Body();
-        } catch (const bool &) {
-            // A REQUIRE failed: the rest of the case depends on it.
+        } catch (const RequireFailed &) {
         }
         const bool ok = CaseFailures() == 0;
         std::printf("[ %s ] %s\n", ok ? " OK " : "FAIL", c.Name);
@@ -66,17 +68,17 @@ inline int RunCases(const std::vector<Case> &cases)
 
 } // namespace wintest
 
-#define WT_COMPARE(kind, a, b, abort)                                                             \
-    do {                                                                                          \
-        const auto wt_a = (a);                                                                    \
-        const auto wt_b = (b);                                                                    \
-        if (!(kind(wt_a) == kind(wt_b))) {                                                              \
-            wintest::Fail(__FILE__, __LINE__,                                                     \
-                          std::string(#a " == " #b ": ") + wintest::Show(kind(wt_a)) + " vs " +   \
-                              wintest::Show(kind(wt_b)));                                         \
-            if (abort)                                                                            \
-                throw false;                                                                      \
-        }                                                                                         \
+#define WT_COMPARE(kind, a, b, abort)                                                              \
+    do {                                                                                           \
+        const auto wt_a = (a);                                                                     \
+        const auto wt_b = (b);                                                                     \
+        if (!(kind(wt_a) == kind(wt_b))) {                                                         \
+            wintest::Fail(__FILE__, __LINE__,                                                      \
+                          std::string(#a " == " #b ": ") + wintest::Show(kind(wt_a)) + " vs " +    \
+                              wintest::Show(kind(wt_b)));                                          \
+            if (abort)                                                                             \
+                throw wintest::RequireFailed{};                                                    \
+        }                                                                                          \
     } while (0)
 
 // Result codes, counts and other integers.
@@ -86,8 +88,8 @@ inline int RunCases(const std::vector<Case> &cases)
 #define CHECK_CODE(a, b) WT_COMPARE(static_cast<uint64_t>, a, b, false)
 #define REQUIRE_CODE(a, b) WT_COMPARE(static_cast<uint64_t>, a, b, true)
 #define CHECK_TEXT(a, b) WT_COMPARE(std::string, a, b, false)
-#define CHECK_TRUE(cond)                                                                          \
-    do {                                                                                          \
-        if (!(cond))                                                                              \
-            wintest::Fail(__FILE__, __LINE__, "expected: " #cond);                                \
+#define CHECK_TRUE(cond)                                                                           \
+    do {                                                                                           \
+        if (!(cond))                                                                               \
+            wintest::Fail(__FILE__, __LINE__, "expected: " #cond);                                 \
     } while (0)

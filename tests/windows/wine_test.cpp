@@ -58,7 +58,8 @@ void Identity()
     CHECK_EQ(version, 1);
     char name[64] = {};
     char message[64] = {};
-    CHECK_CODE(TavoGetErrorInfo(Tavo_CantInitWinSock, name, sizeof name, message, sizeof message), 0u);
+    CHECK_CODE(TavoGetErrorInfo(Tavo_CantInitWinSock, name, sizeof name, message, sizeof message),
+               0u);
     CHECK_TEXT(Text(name), "Tavo_CantInitWinSock");
     CHECK_TEXT(Text(message), "WSAStartup() call failed on WIN32");
 }
