@@ -9,7 +9,11 @@ namespace {
 // The record is taken as a C string: a NUL ends it and everything after it
 // reads as NUL.
 void CopyAsCString(const char* source, std::array<char, kLcdBufferSize>& target) {
-  std::strncpy(target.data(), source, target.size());
+  const void* nul = std::memchr(source, '\0', target.size());
+  const std::size_t length =
+      nul ? std::size_t(static_cast<const char*>(nul) - source) : target.size();
+  std::memcpy(target.data(), source, length);
+  std::memset(target.data() + length, 0, target.size() - length);
 }
 
 // Compares two records as C strings from byte 22 on. A record of the full
