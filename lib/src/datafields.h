@@ -15,7 +15,7 @@ struct FieldDefinition {
     int32_t RawOffset;
 };
 
-inline constexpr int32_t Tavo_FieldGroups = 4;      // packet-global, then one per encoder input
+inline constexpr int32_t Tavo_FieldGroups = 4; // packet-global, then one per encoder input
 inline constexpr int32_t Tavo_FieldsPerGroup = 32;
 inline constexpr uint32_t Tavo_MaxFieldIdentifier = 1003;
 

@@ -31,7 +31,8 @@ bool Drain(Connection &conn, uint8_t *buffer, int32_t *seen, CallbackCopy *copy)
     int32_t received = 0;
     uint32_t sender = 0;
     for (;;) {
-        const int got = Tavo_ReceiveUDP(socket, buffer, kDatagramBuffer, &waiting, &received, &sender);
+        const int got =
+            Tavo_ReceiveUDP(socket, buffer, kDatagramBuffer, &waiting, &received, &sender);
         if (waiting > conn.UdpMaxBytes)
             conn.UdpMaxBytes = waiting;
         if (!got)

@@ -50,13 +50,11 @@ struct FieldCase {
 TEST(DataFieldLayout, EveryFieldHasItsOffsets)
 {
     const FieldCase cases[] = {
-        {0, 1, 0, 2, 0, 2},
-        {1, 1000, 2, 2, 2, 2},    {1, 1001, 4, 8, 4, 6},
-        {1, 1002, 12, 4, 10, 4},  {1, 1003, 16, 4, 14, 4},
-        {2, 1000, 20, 2, 18, 2},  {2, 1001, 22, 8, 20, 6},
-        {2, 1002, 30, 4, 26, 4},  {2, 1003, 34, 4, 30, 4},
-        {3, 1000, 38, 2, 34, 2},  {3, 1001, 40, 8, 36, 6},
-        {3, 1002, 48, 4, 42, 4},  {3, 1003, 52, 4, 46, 4},
+        {0, 1, 0, 2, 0, 2},      {1, 1000, 2, 2, 2, 2},   {1, 1001, 4, 8, 4, 6},
+        {1, 1002, 12, 4, 10, 4}, {1, 1003, 16, 4, 14, 4}, {2, 1000, 20, 2, 18, 2},
+        {2, 1001, 22, 8, 20, 6}, {2, 1002, 30, 4, 26, 4}, {2, 1003, 34, 4, 30, 4},
+        {3, 1000, 38, 2, 34, 2}, {3, 1001, 40, 8, 36, 6}, {3, 1002, 48, 4, 42, 4},
+        {3, 1003, 52, 4, 46, 4},
     };
     const DataFieldLayout layout = MakeLayout();
     for (const FieldCase &c : cases) {
@@ -106,9 +104,27 @@ TEST(ConvertField, LittleEndianAndSignExtension)
         int64_t got = 0;
         size_t width = 0;
         switch (c.raw.size()) {
-        case 2: { uint16_t v; std::memcpy(&v, out.data() + 1, 2); got = v; width = 2; break; }
-        case 4: { uint32_t v; std::memcpy(&v, out.data() + 1, 4); got = v; width = 4; break; }
-        default: { int64_t v; std::memcpy(&v, out.data() + 1, 8); got = v; width = 8; break; }
+        case 2: {
+            uint16_t v;
+            std::memcpy(&v, out.data() + 1, 2);
+            got = v;
+            width = 2;
+            break;
+        }
+        case 4: {
+            uint32_t v;
+            std::memcpy(&v, out.data() + 1, 4);
+            got = v;
+            width = 4;
+            break;
+        }
+        default: {
+            int64_t v;
+            std::memcpy(&v, out.data() + 1, 8);
+            got = v;
+            width = 8;
+            break;
+        }
         }
         EXPECT_EQ(got, c.value) << "raw size " << c.raw.size();
         EXPECT_EQ(out[0], 0xAA);
@@ -151,9 +167,21 @@ TEST(ConvertPositionData, WholeEntry)
     Tavo_ConvertLayoutData(&layout, raw.data(), out.data());
     EXPECT_EQ(out[56], 0xAA);
 
-    const auto u16 = [&](int o) { uint16_t v; std::memcpy(&v, out.data() + o, 2); return v; };
-    const auto u32 = [&](int o) { uint32_t v; std::memcpy(&v, out.data() + o, 4); return v; };
-    const auto i64 = [&](int o) { int64_t v; std::memcpy(&v, out.data() + o, 8); return v; };
+    const auto u16 = [&](int o) {
+        uint16_t v;
+        std::memcpy(&v, out.data() + o, 2);
+        return v;
+    };
+    const auto u32 = [&](int o) {
+        uint32_t v;
+        std::memcpy(&v, out.data() + o, 4);
+        return v;
+    };
+    const auto i64 = [&](int o) {
+        int64_t v;
+        std::memcpy(&v, out.data() + o, 8);
+        return v;
+    };
     EXPECT_EQ(u16(0), 0x8001);
     EXPECT_EQ(u16(2), 2);
     EXPECT_EQ(i64(4), -2);
@@ -213,7 +241,8 @@ TEST_F(DataFieldPtr, AddressIsEntryPlusOffset)
             const auto fn = raw ? TavoGetDataFieldPtrRaw : TavoGetDataFieldPtr;
             EXPECT_EQ(fn(conn, entry, c.group, c.identifier, &field, &size), c.result);
             if (c.result == 0) {
-                EXPECT_EQ(static_cast<uint8_t *>(field) - entry, raw ? c.rawOffset : c.convertedOffset);
+                EXPECT_EQ(static_cast<uint8_t *>(field) - entry,
+                          raw ? c.rawOffset : c.convertedOffset);
                 EXPECT_EQ(size, raw ? c.rawSize : c.convertedSize);
             } else {
                 EXPECT_EQ(field, nullptr);
@@ -233,13 +262,16 @@ TEST_F(DataFieldPtr, NullEntryGivesTheOffset)
 
 TEST_F(DataFieldPtr, RangeChecksComeFirstAndLeaveTheOutputs)
 {
-    const std::pair<uint32_t, uint32_t> bad[] = {{4, 1}, {0xFFFFFFFF, 1000}, {1, 1004}, {1, 0}, {0, 0}};
+    const std::pair<uint32_t, uint32_t> bad[] = {
+        {4, 1}, {0xFFFFFFFF, 1000}, {1, 1004}, {1, 0}, {0, 0}};
     for (const auto &[group, identifier] : bad) {
         for (int32_t handle : {conn, 0}) {
             void *field = &field;
             int32_t size = -1;
-            EXPECT_EQ(TavoGetDataFieldPtr(handle, nullptr, group, identifier, &field, &size), Tavo_ParamInvalid);
-            EXPECT_EQ(TavoGetDataFieldPtrRaw(handle, nullptr, group, identifier, &field, &size), Tavo_ParamInvalid);
+            EXPECT_EQ(TavoGetDataFieldPtr(handle, nullptr, group, identifier, &field, &size),
+                      Tavo_ParamInvalid);
+            EXPECT_EQ(TavoGetDataFieldPtrRaw(handle, nullptr, group, identifier, &field, &size),
+                      Tavo_ParamInvalid);
             EXPECT_EQ(field, &field);
             EXPECT_EQ(size, -1);
         }

@@ -39,7 +39,8 @@ inline constexpr int kConvertedSize = 56;
 inline int Threads()
 {
     int n = 0;
-    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/task"))
+    for ([[maybe_unused]] const auto &entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
         ++n;
     return n;
 }
@@ -146,7 +147,10 @@ protected:
         }
     }
 
-    bool Send(const std::vector<uint8_t> &bytes) { return device.sendDatagram(destIp, destPort, bytes); }
+    bool Send(const std::vector<uint8_t> &bytes)
+    {
+        return device.sendDatagram(destIp, destPort, bytes);
+    }
     bool Send(const Sample &s) { return Send(Encode(s)); }
 
     int32_t EntryCount()
@@ -156,7 +160,10 @@ protected:
         return n;
     }
 
-    bool WaitForEntries(int32_t n) { return WaitUntil([&] { return EntryCount() >= n; }); }
+    bool WaitForEntries(int32_t n)
+    {
+        return WaitUntil([&] { return EntryCount() >= n; });
+    }
 
     // The sequence number of the newest entry in the FIFO, -1 if it is empty.
     int64_t NewestSequence()

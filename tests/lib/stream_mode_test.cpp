@@ -55,7 +55,8 @@ TEST_F(SelectMode, SwitchOnAndOffSendTheirCommandsInOrder)
 {
     ASSERT_EQ(TavoSelectMode(conn, 1), 0u);
     auto log = device.requests();
-    EXPECT_EQ(Codes(log), (std::vector<uint32_t>{kRequestMaster, kSetDestIPforSoftRT, kEnDisableSoftRT}));
+    EXPECT_EQ(Codes(log),
+              (std::vector<uint32_t>{kRequestMaster, kSetDestIPforSoftRT, kEnDisableSoftRT}));
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[2].frame.payload, (std::vector<uint8_t>{1}));
 
@@ -76,7 +77,8 @@ TEST_F(SelectMode, SwitchOnAndOffSendTheirCommandsInOrder)
     device.clearLog();
     ASSERT_EQ(TavoSelectMode(conn, 0), 0u);
     log = device.requests();
-    EXPECT_EQ(Codes(log), (std::vector<uint32_t>{kRequestMaster, kEnDisableSoftRT, kReleaseMaster}));
+    EXPECT_EQ(Codes(log),
+              (std::vector<uint32_t>{kRequestMaster, kEnDisableSoftRT, kReleaseMaster}));
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[1].frame.payload, (std::vector<uint8_t>{0}));
     ExpectOff(conn);
@@ -85,7 +87,8 @@ TEST_F(SelectMode, SwitchOnAndOffSendTheirCommandsInOrder)
 TEST_F(SelectMode, SwitchOffWhileOffStillTellsTheDevice)
 {
     ASSERT_EQ(TavoSelectMode(conn, 0), 0u);
-    EXPECT_EQ(Codes(device.requests()), (std::vector<uint32_t>{kRequestMaster, kEnDisableSoftRT, kReleaseMaster}));
+    EXPECT_EQ(Codes(device.requests()),
+              (std::vector<uint32_t>{kRequestMaster, kEnDisableSoftRT, kReleaseMaster}));
     ExpectOff(conn);
 }
 
@@ -134,7 +137,7 @@ struct DestCase {
 TEST_F(SelectMode, RefusedDestinationLeavesNoSocketAndNoFifo)
 {
     const DestCase cases[] = {
-        {2, Tavo_DestIPUnreach}, {3, Tavo_BroadcastInv}, {4, Tavo_PortNoInv},
+        {2, Tavo_DestIPUnreach}, {3, Tavo_BroadcastInv},    {4, Tavo_PortNoInv},
         {5, Tavo_SoftRTEn},      {1, Tavo_InvalidResponse}, {9, Tavo_InvalidResponse},
     };
     const int fds = OpenDescriptors();
@@ -163,8 +166,8 @@ TEST_F(SelectMode, RefusedSwitchOnRestoresOff)
     const int fds = OpenDescriptors();
     const int threads = Threads();
     EXPECT_EQ(TavoSelectMode(conn, 1), Tavo_AccNotAllowed);
-    EXPECT_EQ(Codes(device.requests()),
-              (std::vector<uint32_t>{kRequestMaster, kSetDestIPforSoftRT, kEnDisableSoftRT, kReleaseMaster}));
+    EXPECT_EQ(Codes(device.requests()), (std::vector<uint32_t>{kRequestMaster, kSetDestIPforSoftRT,
+                                                               kEnDisableSoftRT, kReleaseMaster}));
     ExpectOff(conn);
     EXPECT_EQ(OpenDescriptors(), fds);
     EXPECT_EQ(Threads(), threads);
@@ -176,7 +179,8 @@ TEST_F(SelectMode, RefusedSwitchOnKeepsARunningReceiver)
     device.reply(kEnDisableSoftRT, {1});
     device.clearLog();
     EXPECT_EQ(TavoSelectMode(conn, 1), Tavo_AccNotAllowed);
-    EXPECT_EQ(Codes(device.requests()), (std::vector<uint32_t>{kRequestMaster, kEnDisableSoftRT, kReleaseMaster}));
+    EXPECT_EQ(Codes(device.requests()),
+              (std::vector<uint32_t>{kRequestMaster, kEnDisableSoftRT, kReleaseMaster}));
     EXPECT_TRUE(Active(conn));
     ASSERT_TRUE(Send(Numbered(1)));
     EXPECT_TRUE(WaitForEntries(1));
@@ -190,7 +194,8 @@ TEST_F(SelectMode, SwitchOffEndsOffWhateverTheDeviceAnswers)
     device.reply(kEnDisableSoftRT, {1});
     device.clearLog();
     EXPECT_EQ(TavoSelectMode(conn, 0), Tavo_AccNotAllowed);
-    EXPECT_EQ(Codes(device.requests()), (std::vector<uint32_t>{kRequestMaster, kEnDisableSoftRT, kReleaseMaster}));
+    EXPECT_EQ(Codes(device.requests()),
+              (std::vector<uint32_t>{kRequestMaster, kEnDisableSoftRT, kReleaseMaster}));
     ExpectOff(conn);
     EXPECT_EQ(OpenDescriptors(), fds);
     EXPECT_EQ(Threads(), threads);
@@ -261,9 +266,9 @@ TEST_F(SelectMode, CloseWhileStreamingStopsTheReceiverFirst)
     std::mutex mutex;
     std::vector<int> threadsAtRequest;
     for (uint32_t code : {kRequestMaster, kEnDisableSoftRT, kReleaseMaster, conntest::kCloseLink}) {
-        std::vector<uint8_t> answer = code == kEnDisableSoftRT ? std::vector<uint8_t>{0}
+        std::vector<uint8_t> answer = code == kEnDisableSoftRT       ? std::vector<uint8_t>{0}
                                       : code == conntest::kCloseLink ? std::vector<uint8_t>{}
-                                                                   : conntest::U32(0);
+                                                                     : conntest::U32(0);
         device.onRequest(code, [&, answer](const tavosim::Frame &) {
             std::lock_guard<std::mutex> lock(mutex);
             threadsAtRequest.push_back(Threads());
@@ -277,7 +282,8 @@ TEST_F(SelectMode, CloseWhileStreamingStopsTheReceiverFirst)
     conn = 0;
 
     EXPECT_EQ(Codes(device.requests()),
-              (std::vector<uint32_t>{kRequestMaster, kEnDisableSoftRT, kReleaseMaster, conntest::kCloseLink}));
+              (std::vector<uint32_t>{kRequestMaster, kEnDisableSoftRT, kReleaseMaster,
+                                     conntest::kCloseLink}));
     {
         std::lock_guard<std::mutex> lock(mutex);
         EXPECT_EQ(threadsAtRequest, std::vector<int>(4, threads));

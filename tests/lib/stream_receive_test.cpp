@@ -23,7 +23,8 @@ protected:
     {
         for (uint32_t seq = first; seq <= last; ++seq)
             ASSERT_TRUE(Send(Numbered(seq)));
-        ASSERT_TRUE(WaitUntil([&] { return NewestSequence() == last; })) << "newest " << NewestSequence();
+        ASSERT_TRUE(WaitUntil([&] { return NewestSequence() == last; }))
+            << "newest " << NewestSequence();
     }
 
     std::vector<uint32_t> ReadRawSequences(uint32_t max, uint32_t *result)
@@ -44,7 +45,8 @@ protected:
         *result = TavoReadFIFOData(conn, buffer.data(), max, &n, 0);
         std::vector<uint32_t> seqs;
         for (uint32_t i = 0; i < n; ++i)
-            seqs.push_back(ConvertedSequence(buffer.data() + static_cast<size_t>(i) * kConvertedSize));
+            seqs.push_back(
+                ConvertedSequence(buffer.data() + static_cast<size_t>(i) * kConvertedSize));
         return seqs;
     }
 
@@ -358,7 +360,12 @@ TEST_F(FifoAdministration, StateOffAnswersWithoutAFifo)
 TEST_F(FifoAdministration, SetFifoSizeHasALowerBoundOnly)
 {
     const std::pair<uint32_t, uint32_t> cases[] = {
-        {100, 2000}, {0, 2000}, {1999, 2000}, {2000, 2000}, {2001, 2001}, {10000000, 10000000},
+        {100, 2000},
+        {0, 2000},
+        {1999, 2000},
+        {2000, 2000},
+        {2001, 2001},
+        {10000000, 10000000},
         {0x80000000u, 0x80000000u},
     };
     for (const auto &[set, stored] : cases) {
@@ -374,7 +381,8 @@ TEST_F(FifoAdministration, UnallocatableFifoFailsTheSwitchOn)
     const int fds = OpenDescriptors();
     ASSERT_EQ(TavoSetFIFOSize(conn, 0xFFFFFFF0u), 0u);
     EXPECT_EQ(TavoSelectMode(conn, 1), Tavo_OutOfMemory);
-    EXPECT_EQ(Codes(device.requests()), (std::vector<uint32_t>{conntest::kRequestMaster, conntest::kReleaseMaster}));
+    EXPECT_EQ(Codes(device.requests()),
+              (std::vector<uint32_t>{conntest::kRequestMaster, conntest::kReleaseMaster}));
     EXPECT_FALSE(Record(conn)->SoftRTActive.load());
     EXPECT_EQ(OpenDescriptors(), fds);
 }

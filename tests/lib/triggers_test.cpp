@@ -16,69 +16,61 @@ using tavosim::Reply;
 
 namespace {
 
-struct SetterCase {
-    std::string name;
-    std::function<uint32_t(int32_t conn, const int32_t *axes)> call;
-    uint32_t code;                 // command sent
-    std::vector<uint8_t> request;  // its payload
-    std::vector<uint8_t> reply;    // the device's answer
-    uint32_t result;               // what the function returns
+// The handles a case may use.
+struct Handles {
+    int32_t conn;
+    const int32_t *axes;
 };
 
-// Handles: conn is the connection, axes[] its axis handles.
-std::vector<SetterCase> SetterCases()
-{
-    const auto U32 = [](uint32_t v) { std::vector<uint8_t> p; PutLE(p, v, 4); return p; };
-    return {
-        {"SetTimestampPeriod ok", [](int32_t c, const int32_t *) { return TavoSetTimestampPeriod(c, 0x01020304); },
-         961, {0x04, 0x03, 0x02, 0x01}, {0}, 0},
-        {"SetTimestampPeriod refused", [](int32_t c, const int32_t *) { return TavoSetTimestampPeriod(c, 7); },
-         961, {7, 0, 0, 0}, {3}, Tavo_ParamInvalid},
-        {"ResetTimestamp", [](int32_t c, const int32_t *) { return TavoResetTimestamp(c); }, 962, {}, {}, 0},
-        {"SetTimerTriggerPeriod ok", [](int32_t c, const int32_t *) { return TavoSetTimerTriggerPeriod(c, 0xA0B0C0D0); },
-         945, {0xD0, 0xC0, 0xB0, 0xA0}, {0}, 0},
-        {"SetTimerTriggerPeriod refused", [](int32_t c, const int32_t *) { return TavoSetTimerTriggerPeriod(c, 1); },
-         945, {1, 0, 0, 0}, {1}, Tavo_ParamInvalid},
-        {"EnableTimerTrigger on", [](int32_t c, const int32_t *) { return TavoEnableTimerTrigger(c, 1); },
-         944, {1}, {0}, 0},
-        {"EnableTimerTrigger refused", [](int32_t c, const int32_t *) { return TavoEnableTimerTrigger(c, 1); },
-         944, {1}, {1}, Tavo_ExtTrgEn},
-        {"EnableTimerTrigger off", [](int32_t c, const int32_t *) { return TavoEnableTimerTrigger(c, 0); },
-         944, {0}, {0}, 0},
-        {"ResetTriggerCounter has no payload", [](int32_t c, const int32_t *) { return TavoResetTriggerCounter(c); },
-         947, {}, {}, 0},
-        {"IncrementalTermination ignores status", [](int32_t c, const int32_t *) { return TavoEnableIncrementalTermination(c, 1); },
-         988, {1}, {0xFF}, 0},
-        {"IncrementalTermination off", [](int32_t c, const int32_t *) { return TavoEnableIncrementalTermination(c, 0); },
-         988, {0}, {1}, 0},
-        {"EnableExternalTrigger on", [](int32_t c, const int32_t *) { return TavoEnableExternalTrigger(c, 1); },
-         946, {1}, {0}, 0},
-        {"EnableExternalTrigger refused", [](int32_t c, const int32_t *) { return TavoEnableExternalTrigger(c, 1); },
-         946, {1}, {1}, Tavo_TimerTrgEn},
-        {"SoftwareTrigger sends the low byte", [](int32_t c, const int32_t *) { return TavoSoftwareTrigger(c, 258); },
-         949, {2}, {3}, 0},
-        {"SoftwareTrigger timer on", [](int32_t c, const int32_t *) { return TavoSoftwareTrigger(c, 1); },
-         949, {1}, {1}, Tavo_TimerTrgEn},
-        {"SoftwareTrigger external on", [](int32_t c, const int32_t *) { return TavoSoftwareTrigger(c, -1); },
-         949, {0xFF}, {2}, Tavo_ExtTrgEn},
-        {"SetTimestamp axis 2", [](int32_t, const int32_t *a) { return TavoSetTimestamp(a[2], 1); },
-         960, {3, 1}, U32(0), 0},
-        {"SetTimestamp axis 0 off", [](int32_t, const int32_t *a) { return TavoSetTimestamp(a[0], 0); },
-         960, {1, 0}, U32(0), 0},
-        {"SetTimestamp status passes", [](int32_t, const int32_t *a) { return TavoSetTimestamp(a[2], 1); },
-         960, {3, 1}, U32(Tavo_InvChannel), Tavo_InvChannel},
-    };
-}
+struct SetterCase {
+    uint32_t code;                // command sent
+    std::vector<uint8_t> request; // its payload
+    std::vector<uint8_t> reply;   // the device's answer
+    uint32_t result;              // what the function returns
+    std::function<uint32_t(Handles)> call;
+};
+
+// clang-format off
+const SetterCase kSetterCases[] = {
+    {961, {4, 3, 2, 1}, {0}, 0, [](Handles h) { return TavoSetTimestampPeriod(h.conn, 0x01020304); }},
+    {961, {7, 0, 0, 0}, {3}, Tavo_ParamInvalid, [](Handles h) { return TavoSetTimestampPeriod(h.conn, 7); }},
+    {962, {}, {}, 0, [](Handles h) { return TavoResetTimestamp(h.conn); }},
+    {945, {0xD0, 0xC0, 0xB0, 0xA0}, {0}, 0,
+     [](Handles h) { return TavoSetTimerTriggerPeriod(h.conn, 0xA0B0C0D0); }},
+    {945, {1, 0, 0, 0}, {1}, Tavo_ParamInvalid, [](Handles h) { return TavoSetTimerTriggerPeriod(h.conn, 1); }},
+    {944, {1}, {0}, 0, [](Handles h) { return TavoEnableTimerTrigger(h.conn, 1); }},
+    {944, {1}, {1}, Tavo_ExtTrgEn, [](Handles h) { return TavoEnableTimerTrigger(h.conn, 1); }},
+    {944, {0}, {0}, 0, [](Handles h) { return TavoEnableTimerTrigger(h.conn, 0); }},
+    // The table's Reserved byte is not sent.
+    {947, {}, {}, 0, [](Handles h) { return TavoResetTriggerCounter(h.conn); }},
+    // The status byte is not evaluated.
+    {988, {1}, {0xFF}, 0, [](Handles h) { return TavoEnableIncrementalTermination(h.conn, 1); }},
+    {988, {0}, {1}, 0, [](Handles h) { return TavoEnableIncrementalTermination(h.conn, 0); }},
+    {946, {1}, {0}, 0, [](Handles h) { return TavoEnableExternalTrigger(h.conn, 1); }},
+    {946, {1}, {1}, Tavo_TimerTrgEn, [](Handles h) { return TavoEnableExternalTrigger(h.conn, 1); }},
+    {946, {0}, {0}, 0, [](Handles h) { return TavoEnableExternalTrigger(h.conn, 0); }},
+    // Only the low byte of the source goes out; statuses other than 1 and 2 are success.
+    {949, {2}, {3}, 0, [](Handles h) { return TavoSoftwareTrigger(h.conn, 258); }},
+    {949, {1}, {1}, Tavo_TimerTrgEn, [](Handles h) { return TavoSoftwareTrigger(h.conn, 1); }},
+    {949, {0xFF}, {2}, Tavo_ExtTrgEn, [](Handles h) { return TavoSoftwareTrigger(h.conn, -1); }},
+    {949, {0}, {0}, 0, [](Handles h) { return TavoSoftwareTrigger(h.conn, 0); }},
+    // Channel is the axis index + 1; the 32-bit status passes unchanged.
+    {960, {3, 1}, U32Reply(0), 0, [](Handles h) { return TavoSetTimestamp(h.axes[2], 1); }},
+    {960, {1, 0}, U32Reply(0), 0, [](Handles h) { return TavoSetTimestamp(h.axes[0], 0); }},
+    {960, {3, 1}, U32Reply(Tavo_InvChannel), Tavo_InvChannel, [](Handles h) { return TavoSetTimestamp(h.axes[2], 1); }},
+};
+// clang-format on
 
 class Triggers : public ChannelTest {};
 
 TEST_F(Triggers, EachFunctionSendsItsCommandAndMapsTheAnswer)
 {
-    for (const SetterCase &c : SetterCases()) {
-        SCOPED_TRACE(c.name);
+    for (size_t i = 0; i < std::size(kSetterCases); ++i) {
+        const SetterCase &c = kSetterCases[i];
+        SCOPED_TRACE(::testing::Message() << "case " << i << ", command " << c.code);
         device.reply(c.code, c.reply);
         device.clearLog();
-        EXPECT_EQ(c.call(conn, axes), c.result);
+        EXPECT_EQ(c.call({conn, axes}), c.result);
         EXPECT_EQ(Requests(), (std::vector<Sent>{{c.code, c.request}}));
         device.unscript(c.code);
     }
@@ -106,7 +98,11 @@ TEST_F(Triggers, GettersWidenTheirReply)
     const GetterCase cases[] = {
         {"TimestampTicks", TavoGetTimestampTicks, 963, {0xFF}, 255},
         {"TimerTriggerTicks", TavoGetTimerTriggerTicks, 952, {0x80}, 128},
-        {"TimerTriggerPeriod", TavoGetTimerTriggerPeriod, 1564, {0x78, 0x56, 0x34, 0x12}, 0x12345678},
+        {"TimerTriggerPeriod",
+         TavoGetTimerTriggerPeriod,
+         1564,
+         {0x78, 0x56, 0x34, 0x12},
+         0x12345678},
     };
     for (const GetterCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,8 +6,8 @@
 
 namespace {
 
-uint32_t GetFieldPtr(int32_t handle, void *entry, uint32_t group, uint32_t identifier,
-                     void **field, int32_t *size, bool raw)
+uint32_t GetFieldPtr(int32_t handle, void *entry, uint32_t group, uint32_t identifier, void **field,
+                     int32_t *size, bool raw)
 {
     if (group >= static_cast<uint32_t>(Tavo_FieldGroups) || identifier == 0 ||
         identifier > Tavo_MaxFieldIdentifier)

@@ -1,7 +1,7 @@
 // Switching a connection between normal mode and soft-realtime mode.
+#include "Tavo_cmd/stream.h"
 #include "Tavo/connection_internal.h"
 #include "Tavo_cmd/connection.h"
-#include "Tavo_cmd/stream.h"
 #include "exported.h"
 #include "fifo.h"
 #include "receiver.h"
@@ -98,5 +98,6 @@ uint32_t TavoSelectMode(int32_t handle, uint32_t mode)
 {
     if (mode > 1)
         return Tavo_ParamInvalid;
-    return Tavo_ConnectionCall(handle, [&](Connection &c) { return mode == 1 ? SwitchOn(c) : SwitchOff(c); });
+    return Tavo_ConnectionCall(
+        handle, [&](Connection &c) { return mode == 1 ? SwitchOn(c) : SwitchOff(c); });
 }

@@ -41,7 +41,8 @@ uint32_t ReadEntries(int32_t handle, uint32_t maxEntries, uint32_t *entries, int
     int32_t count = 0;
     if (!WaitForEntries(*conn, start, timeoutMs, &count))
         return 0;
-    const uint32_t n = static_cast<uint32_t>(count) < maxEntries ? static_cast<uint32_t>(count) : maxEntries;
+    const uint32_t n =
+        static_cast<uint32_t>(count) < maxEntries ? static_cast<uint32_t>(count) : maxEntries;
     uint32_t result = 0;
     uint32_t i = 0;
     for (; i < n; ++i) {
@@ -76,31 +77,33 @@ uint32_t TavoReadFIFOData(int32_t handle, void *buffer, uint32_t maxEntries, uin
                           int32_t timeoutMs)
 {
     auto *out = static_cast<uint8_t *>(buffer);
-    return ReadEntries(handle, maxEntries, entries, timeoutMs, [&](Connection &c, uint32_t i, bool *) {
-        // Converted straight out of the FIFO's buffer. After a loss the
-        // entry stays in the FIFO and is read by the next call.
+    // Converted straight out of the FIFO's buffer. After a loss the entry
+    // stays in the FIFO and is read by the next call.
+    const auto take = [&](Connection &c, uint32_t i, bool *) -> uint32_t {
         const uint8_t *raw = nullptr;
         if (uint32_t r = Tavo_GetElementPtrFIFO(&c.Fifo, &raw))
             return r;
-        Tavo_ConvertPositionData(&c, raw, out + static_cast<size_t>(i) * c.Layout.ConvertedEntrySize);
+        const size_t offset = static_cast<size_t>(i) * c.Layout.ConvertedEntrySize;
+        Tavo_ConvertPositionData(&c, raw, out + offset);
         Tavo_RemoveElementFIFO(&c.Fifo);
-        return 0u;
-    });
+        return 0;
+    };
+    return ReadEntries(handle, maxEntries, entries, timeoutMs, take);
 }
 
 uint32_t TavoReadFIFODataRaw(int32_t handle, void *buffer, uint32_t maxEntries, uint32_t *entries,
                              int32_t timeoutMs)
 {
     auto *out = static_cast<uint8_t *>(buffer);
-    return ReadEntries(handle, maxEntries, entries, timeoutMs,
-                       [&](Connection &c, uint32_t i, bool *delivered) {
+    // The entry that reports a loss has been copied and removed all the
+    // same: it counts among the entries handed out.
+    const auto take = [&](Connection &c, uint32_t i, bool *delivered) {
         const int32_t size = c.Layout.RawEntrySize;
         const uint32_t r = Tavo_RetrieveFIFO(&c.Fifo, out + static_cast<size_t>(i) * size, size);
-        // The entry that reports the loss has been copied and removed: it
-        // counts among the entries handed out.
         *delivered = r == Tavo_FIFOOverflow;
         return r;
-    });
+    };
+    return ReadEntries(handle, maxEntries, entries, timeoutMs, take);
 }
 
 uint32_t TavoFIFOEntryCount(int32_t handle, int32_t *count)
@@ -150,8 +153,8 @@ uint32_t TavoGetUDPMaxBytes(int32_t handle, int32_t *maxBytes)
     });
 }
 
-uint32_t TavoSetDataCallback(int32_t handle, void *CallbackContext, uint32_t enable, int32_t threshold,
-                             TavoDataCallback callback)
+uint32_t TavoSetDataCallback(int32_t handle, void *CallbackContext, uint32_t enable,
+                             int32_t threshold, TavoDataCallback callback)
 {
     if (enable > 1)
         return Tavo_ParamInvalid;

@@ -6,12 +6,14 @@
 
 uint32_t TavoGetTimestampTicks(int32_t handle, uint32_t *ticks)
 {
-    return Tavo_ConnectionCall(handle, [&](Connection &c) { return TavoCmd_GetTimestampTicks(c, ticks); });
+    return Tavo_ConnectionCall(handle,
+                               [&](Connection &c) { return TavoCmd_GetTimestampTicks(c, ticks); });
 }
 
 uint32_t TavoSetTimestampPeriod(int32_t handle, uint32_t period)
 {
-    return Tavo_ConnectionCall(handle, [&](Connection &c) { return TavoCmd_SetTimestampPeriod(c, period); });
+    return Tavo_ConnectionCall(
+        handle, [&](Connection &c) { return TavoCmd_SetTimestampPeriod(c, period); });
 }
 
 uint32_t TavoResetTimestamp(int32_t handle)
@@ -21,47 +23,50 @@ uint32_t TavoResetTimestamp(int32_t handle)
 
 uint32_t TavoGetTimerTriggerTicks(int32_t handle, uint32_t *ticks)
 {
-    return Tavo_ConnectionCall(handle, [&](Connection &c) { return TavoCmd_GetTimerTriggerTicks(c, ticks); });
+    return Tavo_ConnectionCall(
+        handle, [&](Connection &c) { return TavoCmd_GetTimerTriggerTicks(c, ticks); });
 }
 
 uint32_t TavoSetTimerTriggerPeriod(int32_t handle, uint32_t period)
 {
-    return Tavo_ConnectionCall(handle,
-                               [&](Connection &c) { return TavoCmd_SetTimerTriggerPeriod(c, period); });
+    return Tavo_ConnectionCall(
+        handle, [&](Connection &c) { return TavoCmd_SetTimerTriggerPeriod(c, period); });
 }
 
 uint32_t TavoGetTimerTriggerPeriod(int32_t handle, uint32_t *period)
 {
-    return Tavo_ConnectionCall(handle,
-                               [&](Connection &c) { return TavoCmd_GetTimerTriggerPeriod(c, period); });
+    return Tavo_ConnectionCall(
+        handle, [&](Connection &c) { return TavoCmd_GetTimerTriggerPeriod(c, period); });
 }
 
 uint32_t TavoEnableTimerTrigger(int32_t handle, uint32_t enable)
 {
     if (enable > 1)
         return Tavo_ParamInvalid;
-    return Tavo_ConnectionCall(handle, [&](Connection &c) { return TavoCmd_EnableTimerTrigger(c, enable); });
+    return Tavo_ConnectionCall(
+        handle, [&](Connection &c) { return TavoCmd_EnableTimerTrigger(c, enable); });
 }
 
 uint32_t TavoResetTriggerCounter(int32_t handle)
 {
-    return Tavo_ConnectionCall(handle, [](Connection &c) { return TavoCmd_ResetTriggerCounter(c); });
+    return Tavo_ConnectionCall(handle,
+                               [](Connection &c) { return TavoCmd_ResetTriggerCounter(c); });
 }
 
 uint32_t TavoEnableIncrementalTermination(int32_t handle, uint32_t enable)
 {
     if (enable > 1)
         return Tavo_ParamInvalid;
-    return Tavo_ConnectionCall(handle, [&](Connection &c) {
-        return TavoCmd_EnableIncrementalTermination(c, enable);
-    });
+    return Tavo_ConnectionCall(
+        handle, [&](Connection &c) { return TavoCmd_EnableIncrementalTermination(c, enable); });
 }
 
 uint32_t TavoEnableExternalTrigger(int32_t handle, uint32_t enable)
 {
     if (enable > 1)
         return Tavo_ParamInvalid;
-    return Tavo_ConnectionCall(handle, [&](Connection &c) { return TavoCmd_EnableExternalTrigger(c, enable); });
+    return Tavo_ConnectionCall(
+        handle, [&](Connection &c) { return TavoCmd_EnableExternalTrigger(c, enable); });
 }
 
 uint32_t TavoSoftwareTrigger(int32_t handle, int32_t source)
@@ -75,5 +80,6 @@ uint32_t TavoSetTimestamp(int32_t axis, uint32_t enable)
 {
     if (enable > 1)
         return Tavo_ParamInvalid;
-    return Tavo_AxisCall(axis, [&](Connection &c, int32_t index) { return TavoCmd_SetTimestamp(c, index, enable); });
+    return Tavo_AxisCall(
+        axis, [&](Connection &c, int32_t index) { return TavoCmd_SetTimestamp(c, index, enable); });
 }

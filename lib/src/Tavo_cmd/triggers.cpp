@@ -20,7 +20,8 @@ uint32_t ExecuteAndRead(Command &cmd, uint32_t *value)
 
 // A command with one request value whose one-byte Status means refusal
 // when it is not 0.
-uint32_t SetRefusedUnlessZero(Connection &conn, CommandIndex index, uint32_t value, uint32_t refused)
+uint32_t SetRefusedUnlessZero(Connection &conn, CommandIndex index, uint32_t value,
+                              uint32_t refused)
 {
     Command cmd(conn, index);
     cmd.Set(0, value);
