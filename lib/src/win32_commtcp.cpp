@@ -172,8 +172,8 @@ uint32_t Tavo_OpenUDP(TavoSocket tcpSocket, TavoSocket *udpSocket, uint32_t *loc
                       uint32_t *localPort)
 {
     *udpSocket = Tavo_NoSocket;
-    if (Tavo_StartWinSock() != 0)
-        return Tavo_CantOpenSocket;
+    if (uint32_t r = Tavo_StartWinSock())
+        return r;
     const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (s == INVALID_SOCKET)
         return Tavo_CantOpenSocket;

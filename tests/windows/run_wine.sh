@@ -2,6 +2,7 @@
 # Runs one wine test of the Windows build (CTest calls it; see CMakeLists.txt):
 #   run_wine.sh prefix              make the private wine prefix
 #   run_wine.sh library <exe>       the library's test program against the device
+#   run_wine.sh platform <exe>      the platform services' test program
 #   run_wine.sh tavoreset <exe>     tavoreset.exe against the device
 # Environment: WINEPREFIX (private prefix), TAVO_WINE_DEVICE (the native
 # tavo_wine_device), TAVO_DLL_DIR (where tavolink.dll is), TAVO_RUN_DIR
@@ -127,12 +128,20 @@ library)
   [ "$status" -eq 0 ] || fail "the library's test program failed (exit status $status)"
   wait_for_line '^reset accepted$' 5 || fail "the device saw no reset with the right key"
   ;;
+platform)
+  start_wineserver
+  start_device
+  wine_run platform 60 "$2" "$device"
+  cat "$run_dir/platform.out"
+  [ ! -s "$run_dir/platform.err" ] || { echo "standard error:"; cat "$run_dir/platform.err"; }
+  [ "$status" -eq 0 ] || fail "the platform test program failed (exit status $status)"
+  ;;
 tavoreset)
   start_wineserver
   start_device
   tavoreset_cases "$2"
   ;;
 *)
-  fail "usage: $0 prefix | library <exe> | tavoreset <exe>"
+  fail "usage: $0 prefix | library <exe> | platform <exe> | tavoreset <exe>"
   ;;
 esac

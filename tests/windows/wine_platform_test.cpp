@@ -1,0 +1,221 @@
+// tavolink_wine_platform_test <device address>: the Windows platform
+// services of the library (win32_*), called directly, under wine. The device
+// only serves as the peer of a command socket.
+#include "checks.h"
+#include "platform.h"
+#include "tavolink.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Sockets {
+    TavoSocket Tcp = Tavo_NoSocket;
+    TavoSocket Udp = Tavo_NoSocket;
+    uint32_t LocalAddress = 0;
+    uint32_t LocalPort = 0;
+
+    explicit Sockets(const char *device)
+    {
+        uint32_t address = 0;
+        REQUIRE_CODE(Tavo_GetHostIP(device, &address), 0u);
+        REQUIRE_CODE(Tavo_OpenSocket(address, &Tcp, 1000), 0u);
+        REQUIRE_CODE(Tavo_OpenUDP(Tcp, &Udp, &LocalAddress, &LocalPort), 0u);
+    }
+    ~Sockets()
+    {
+        if (Udp != Tavo_NoSocket)
+            Tavo_CloseSocket(Udp);
+        if (Tcp != Tavo_NoSocket)
+            Tavo_CloseSocket(Tcp);
+    }
+};
+
+// Sends datagrams to the library's UDP socket from a socket of the test's own.
+class Sender {
+public:
+    explicit Sender(const Sockets &to) : socket_(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP))
+    {
+        target_.sin_family = AF_INET;
+        target_.sin_port = htons(static_cast<u_short>(to.LocalPort));
+        target_.sin_addr.s_addr = htonl(to.LocalAddress);
+    }
+    ~Sender() { closesocket(socket_); }
+    void Send(size_t length)
+    {
+        std::vector<char> bytes(length, 'd');
+        const int sent = sendto(socket_, bytes.data(), static_cast<int>(length), 0,
+                                reinterpret_cast<const sockaddr *>(&target_), sizeof target_);
+        REQUIRE_EQ(sent, static_cast<int>(length));
+    }
+
+private:
+    SOCKET socket_;
+    sockaddr_in target_{};
+};
+
+struct Datagram {
+    int Got = -1;
+    int32_t Waiting = -1;
+    int32_t Received = -1;
+    uint32_t Sender = 0;
+};
+
+Datagram Receive(const Sockets &s, uint32_t bufferLength)
+{
+    uint8_t buffer[512];
+    Datagram d;
+    d.Got = Tavo_ReceiveUDP(s.Udp, buffer, bufferLength, &d.Waiting, &d.Received, &d.Sender);
+    return d;
+}
+
+void UdpSocketOnTheCommandInterface(const char *device)
+{
+    Sockets a(device);
+    CHECK_CODE(a.LocalAddress >> 24, 127u);
+    CHECK_TRUE(a.LocalPort >= 1024 && a.LocalPort < 32768);
+    // A port in use is passed over.
+    Sockets b(device);
+    CHECK_TRUE(b.LocalPort != a.LocalPort);
+}
+
+void DatagramsAreReadWithTheirSender(const char *device)
+{
+    Sockets s(device);
+    CHECK_EQ(Tavo_WaitForUDPData(s.Udp, 20000), 0);
+    // Nothing waiting: no datagram, and the call does not block.
+    CHECK_EQ(Receive(s, 256).Got, 0);
+
+    Sender sender(s);
+    sender.Send(50);
+    CHECK_EQ(Tavo_WaitForUDPData(s.Udp, 2000000), 1);
+    const Datagram d = Receive(s, 256);
+    CHECK_EQ(d.Got, 1);
+    CHECK_EQ(d.Received, 50);
+    CHECK_EQ(d.Waiting, 50);
+    CHECK_CODE(d.Sender >> 24, 127u);
+
+    // A longer datagram is cut to the buffer.
+    sender.Send(300);
+    CHECK_EQ(Tavo_WaitForUDPData(s.Udp, 2000000), 1);
+    const Datagram cut = Receive(s, 256);
+    CHECK_EQ(cut.Got, 1);
+    CHECK_EQ(cut.Received, 256);
+
+    // An empty datagram does not hold up the one behind it.
+    sender.Send(0);
+    sender.Send(10);
+    CHECK_EQ(Tavo_WaitForUDPData(s.Udp, 2000000), 1);
+    CHECK_EQ(Receive(s, 256).Got, 0);
+    CHECK_EQ(Tavo_WaitForUDPData(s.Udp, 2000000), 1);
+    const Datagram behind = Receive(s, 256);
+    CHECK_EQ(behind.Got, 1);
+    CHECK_EQ(behind.Received, 10);
+}
+
+void WakeEventEndsTheWait(const char *device)
+{
+    Sockets s(device);
+    TavoWakeEvent event{};
+    REQUIRE_CODE(Tavo_CreateWakeEvent(&event), 0u);
+    CHECK_EQ(Tavo_WaitForUDPDataOrWake(s.Udp, &event, 20000), 0);
+    // Signals that come before the wait are all taken by one wake-up.
+    Tavo_SignalWakeEvent(&event);
+    Tavo_SignalWakeEvent(&event);
+    CHECK_EQ(Tavo_WaitForUDPDataOrWake(s.Udp, &event, 2000000), 2);
+    CHECK_EQ(Tavo_WaitForUDPDataOrWake(s.Udp, &event, 20000), 0);
+    // A signal from another thread ends a wait that is under way.
+    std::thread waker([&] { Tavo_SignalWakeEvent(&event); });
+    CHECK_EQ(Tavo_WaitForUDPDataOrWake(s.Udp, &event, 10000000), 2);
+    waker.join();
+    // Datagrams are still told apart from the signal.
+    Sender sender(s);
+    sender.Send(50);
+    CHECK_EQ(Tavo_WaitForUDPDataOrWake(s.Udp, &event, 2000000), 1);
+    Tavo_FreeWakeEvent(&event);
+    CHECK_EQ(event.Open, 0);
+    Tavo_SignalWakeEvent(&event);  // a closed event is left alone
+}
+
+void CommandSocketTimeouts(const char *device)
+{
+    uint32_t address = 0;
+    TavoSocket tcp = Tavo_NoSocket;
+    REQUIRE_CODE(Tavo_GetHostIP(device, &address), 0u);
+    REQUIRE_CODE(Tavo_OpenSocket(address, &tcp, 100), 0u);
+    CHECK_EQ(Tavo_SetSocketTimeout(tcp, 200), 0);
+    uint8_t buffer[12];
+    int32_t length = sizeof buffer;
+    CHECK_CODE(Tavo_ReceiveSocket(tcp, buffer, &length), Tavo_ConnTimeout);
+    CHECK_EQ(length, 0);
+    CHECK_EQ(Tavo_SetSocketTimeout(tcp, -1), 1);
+    Tavo_CloseSocket(tcp);
+    CHECK_EQ(Tavo_SetSocketTimeout(tcp, 200), 1);
+}
+
+struct ThreadProbe {
+    TavoLock Lock;
+    int64_t Counter = 0;
+    std::atomic<int> Priority{-1};
+};
+
+void CountUnderLock(void *raw)
+{
+    auto *probe = static_cast<ThreadProbe *>(raw);
+    probe->Priority = GetThreadPriority(GetCurrentThread());
+    for (int i = 0; i < 20000; ++i) {
+        TavoLockGuard guard(probe->Lock);
+        ++probe->Counter;
+    }
+}
+
+void ThreadsRunAtTimeCriticalPriorityUnderOneLock()
+{
+    ThreadProbe probe;
+    CHECK_CODE(Tavo_InitThreadLock(&probe.Lock), 0u);
+    TavoThread threads[4] = {};
+    for (TavoThread &t : threads)
+        REQUIRE_CODE(Tavo_StartThread(CountUnderLock, &probe, &t), 0u);
+    for (TavoThread t : threads)
+        CHECK_CODE(Tavo_WaitThread(t), 0u);
+    CHECK_EQ(probe.Counter, 4 * 20000);
+    CHECK_EQ(probe.Priority.load(), THREAD_PRIORITY_TIME_CRITICAL);
+    CHECK_CODE(Tavo_FreeThreadLock(&probe.Lock), 0u);
+}
+
+void ElapsedTimeFollowsSleep()
+{
+    TavoTimeStamp start;
+    Tavo_GetStartTime(&start);
+    CHECK_TRUE(Tavo_TimeElapsed(&start) >= 0);
+    CHECK_TRUE(start.Milliseconds >= 0 && start.Milliseconds < 1000);
+    Tavo_Sleep(50);
+    CHECK_TRUE(Tavo_TimeElapsed(&start) >= 50);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <device address>\n", argv[0]);
+        return 2;
+    }
+    const char *device = argv[1];
+    // The library starts the socket library itself; the test's own sockets
+    // are made after its first call.
+    return wintest::RunCases({
+        {"CommandSocketTimeouts", [&] { CommandSocketTimeouts(device); }},
+        {"UdpSocketOnTheCommandInterface", [&] { UdpSocketOnTheCommandInterface(device); }},
+        {"DatagramsAreReadWithTheirSender", [&] { DatagramsAreReadWithTheirSender(device); }},
+        {"WakeEventEndsTheWait", [&] { WakeEventEndsTheWait(device); }},
+        {"ThreadsRunAtTimeCriticalPriorityUnderOneLock",
+         [] { ThreadsRunAtTimeCriticalPriorityUnderOneLock(); }},
+        {"ElapsedTimeFollowsSleep", [] { ElapsedTimeFollowsSleep(); }},
+    });
+}
