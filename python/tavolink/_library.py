@@ -1,0 +1,118 @@
+"""Loading the shared library and declaring the C signatures used."""
+
+import ctypes
+import os
+import stat
+import sys
+
+from ._version import LIBRARY_SOVERSION
+
+#: Environment variable naming the library file to load instead of the
+#: installed one, for example a freshly built library in a build tree.
+LIBRARY_VARIABLE = "TAVOLINK_LIBRARY"
+
+_u32, _i32, _u16, _i64, _u8 = (ctypes.c_uint32, ctypes.c_int32, ctypes.c_uint16,
+                               ctypes.c_int64, ctypes.c_uint8)
+_P = ctypes.POINTER
+
+#: Data callback: (connection handle, entries in the FIFO, user value).
+DATA_CALLBACK = ctypes.CFUNCTYPE(None, _i32, _i32, ctypes.c_void_p)
+
+
+class ConnectionEntry(ctypes.Structure):
+    """One TCP connection that the device has open."""
+    _fields_ = [("id", _u32), ("localIP", _u32), ("localPort", _u16),
+                ("remoteIP", _u32), ("remotePort", _u16)]
+
+
+# name: argument types; every function returns the uint32 result code.
+_SIGNATURES = {
+    "TavoGetErrorInfo": [_u32, ctypes.c_char_p, _i32, ctypes.c_char_p, _i32],
+    "TavoGetHostIP": [ctypes.c_char_p, _P(_u32)],
+    "TavoOpen": [_u32, _P(_i32), _i32, ctypes.c_char_p, _i32],
+    "TavoClose": [_i32],
+    "TavoSetTimeout": [_i32, _i32],
+    "TavoGetConnectionStatus": [_i32, _P(_i32)],
+    "TavoGetAxis": [_i32, _P(_i32), _u32, _P(_u32)],
+    "TavoGetIO": [_i32, _P(_i32), _u32, _P(_u32), _P(_i32), _u32, _P(_u32)],
+    "TavoSelectMode": [_i32, _u32],
+    "TavoGetSerialNumber": [_i32, ctypes.c_char_p, _u32],
+    "TavoGetIdentNumber": [_i32, ctypes.c_char_p, _u32],
+    "TavoGetHostname": [_i32, ctypes.c_char_p, _u32],
+    "TavoGetVersion": [_i32, ctypes.c_char_p, _i32],
+    "TavoGetInterfaceVersion": [_i32, _P(_u32)],
+    "TavoGetMAC": [_i32, _P(_u8)],
+    "TavoConnectionInfo": [_i32, _P(ConnectionEntry), _u32, _P(_u32)],
+    "TavoSetTimerTriggerPeriod": [_i32, _u32],
+    "TavoEnableTimerTrigger": [_i32, _u32],
+    "TavoReset": [_i32],
+    "TavoReadFIFOData": [_i32, ctypes.c_void_p, _u32, _P(_u32), _i32],
+    "TavoSizeOfFIFOEntry": [_i32, _P(_i32)],
+    "TavoGetDataFieldPtr": [_i32, ctypes.c_void_p, _u32, _u32, _P(ctypes.c_void_p), _P(_i32)],
+    "TavoSetDataCallback": [_i32, ctypes.c_void_p, _u32, _i32, DATA_CALLBACK],
+    "TavoFIFOEntryCount": [_i32, _P(_i32)],
+    "TavoClearCounter": [_i32],
+    "TavoGetPosition": [_i32, _P(_u16), _P(_i64)],
+    "TavoGetAxisInfo": [_i32, _P(_i32), _P(_i32), _P(_i32)],
+    "TavoSetPowerSupply": [_i32, _u32],
+    "TavoGetPowerSupplyStatus": [_i32, _P(_i32), _P(_i32)],
+    "TavoInitInput": [_i32, _u32, _u32],
+    "TavoInitOutput": [_i32, _u32, _u32],
+    "TavoReadIO": [_i32, _P(_i32), _P(_i32)],
+    "TavoWriteIO": [_i32, _u32],
+    "TavoGetDriverID": [ctypes.c_char_p, _u32],
+    "TavoIncrPosToDouble": [_i64, _P(ctypes.c_double)],
+    "TavoSetKey": [_i32, _i32],
+    "TavoGet_LCD_Data": [_i32, _P(_u8), _u32, _P(_i32)],
+}
+
+
+def _library_name():
+    if sys.platform == "win32":
+        return "tavolink.dll"
+    if sys.platform == "darwin":
+        return "libtavolink.%s.dylib" % LIBRARY_SOVERSION
+    return "libtavolink.so.%s" % LIBRARY_SOVERSION
+
+
+def _checked_override(path):
+    """The library file named by TAVOLINK_LIBRARY, refused unless it is an
+    absolute path to a regular file that only its owner can change: a
+    relative name would be looked up from the current folder, and a file
+    that others may write could be replaced by foreign code."""
+    if not os.path.isabs(path):
+        raise ImportError("%s must be an absolute path, not %r" % (LIBRARY_VARIABLE, path))
+    real = os.path.realpath(path)
+    try:
+        info = os.stat(real)
+    except OSError as e:
+        raise ImportError("%s=%s: %s" % (LIBRARY_VARIABLE, path, e.strerror)) from None
+    if not stat.S_ISREG(info.st_mode):
+        raise ImportError("%s=%s is not a regular file" % (LIBRARY_VARIABLE, path))
+    for checked in (real, os.path.dirname(real)):
+        if os.stat(checked).st_mode & (stat.S_IWGRP | stat.S_IWOTH):
+            raise ImportError("%s: %s may be written by other users; refusing to load it"
+                              % (LIBRARY_VARIABLE, checked))
+    return real
+
+
+def load():
+    """Loads the library: the file named by TAVOLINK_LIBRARY if it is set,
+    else the installed library by its versioned name through the system's
+    loader (never from the current folder)."""
+    override = os.environ.get(LIBRARY_VARIABLE)
+    name = _checked_override(override) if override else _library_name()
+    try:
+        lib = ctypes.CDLL(name)
+    except OSError as e:
+        raise ImportError("cannot load the tavolink library %s: %s (install the tavolink "
+                          "package or set %s to the library file)"
+                          % (name, e, LIBRARY_VARIABLE)) from None
+    for function, argtypes in _SIGNATURES.items():
+        f = getattr(lib, function)
+        f.argtypes = argtypes
+        f.restype = _u32
+    return lib
+
+
+lib = load()
