@@ -180,7 +180,8 @@ TEST_F(Display, TemperatureAndPositionInfoSignExtend)
 
         const Bytes info = Counting(24, 0x40);
         ReplyBuilder reply;
-        reply.U16(c.Status).Pos48(c.Value).bytes.insert(reply.bytes.end(), info.begin(), info.end());
+        reply.U16(c.Status).Pos48(c.Value);
+        reply.bytes.insert(reply.bytes.end(), info.begin(), info.end());
         device.reply(kGetPositionInfo, reply);
         Bytes outInfo(24, 0);
         ASSERT_EQ(TavoGetPositionInfo(handle, &status, &value, outInfo.data()), 0u);
@@ -330,7 +331,8 @@ std::vector<Call> ConnectionCalls()
                              uint8_t out[24];
                              return f(h, out);
                          }});
-    calls.push_back({"Enable_TmpCompensation", [](int32_t h) { return TavoEnable_TmpCompensation(h, 1); }});
+    calls.push_back({"Enable_TmpCompensation",
+                     [](int32_t h) { return TavoEnable_TmpCompensation(h, 1); }});
     calls.push_back({"GetErrorMessage", [](int32_t h) {
                          char text[8];
                          return TavoGetErrorMessage(h, text, sizeof text);

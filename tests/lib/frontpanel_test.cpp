@@ -163,6 +163,12 @@ protected:
         return TavoGet_LCD_Data(handle, buffer, capacity, &replyLength);
     }
 
+    bool Untouched() const
+    {
+        return std::all_of(std::begin(buffer), std::end(buffer),
+                           [](uint8_t b) { return b == 0xEE; });
+    }
+
     uint8_t buffer[160];
     int32_t replyLength = 0;
 };
@@ -205,7 +211,7 @@ TEST_F(LcdData, CapacityZeroWritesNothingAndTellsTheLength)
     device.reply(kGetLcdData, Record(47));
     EXPECT_EQ(Read(0), 0u);
     EXPECT_EQ(replyLength, 47);
-    EXPECT_TRUE(std::all_of(std::begin(buffer), std::end(buffer), [](uint8_t b) { return b == 0xEE; }));
+    EXPECT_TRUE(Untouched());
 }
 
 TEST_F(LcdData, AFailedExchangeLeavesTheBufferAndReportsNoLength)
@@ -225,7 +231,7 @@ TEST_F(LcdData, AFailedExchangeLeavesTheBufferAndReportsNoLength)
         device.script(kGetLcdData, c.Answer);
         EXPECT_EQ(Read(100), c.Result);
         EXPECT_EQ(replyLength, 0);
-        EXPECT_TRUE(std::all_of(std::begin(buffer), std::end(buffer), [](uint8_t b) { return b == 0xEE; }));
+        EXPECT_TRUE(Untouched());
     }
 }
 

@@ -28,12 +28,18 @@ protected:
     {
         Bytes buffer(238001, 0xEE);
         int32_t length = -1;
-        EXPECT_EQ(read(handle, buffer.data(), static_cast<int32_t>(buffer.size()), &length), expected);
+        const auto size = static_cast<int32_t>(buffer.size());
+        EXPECT_EQ(read(handle, buffer.data(), size, &length), expected);
         if (expected != 0)
             return {};
         EXPECT_EQ(length % 1400, 0);
         buffer.resize(static_cast<size_t>(length));
         return buffer;
+    }
+
+    static std::string Prefix(const Bytes &answer, size_t n)
+    {
+        return std::string(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(n));
     }
 
     static Bytes UpToEndMark(const Bytes &answer)
@@ -70,8 +76,9 @@ TEST_F(PackagedOnEmulator, BytesBehindTheEndMarkAreNotStored)
     longer.insert(longer.end(), tail.begin(), tail.end());
     ASSERT_EQ(TavoSet_ParameterList(conn, longer.data(), static_cast<uint32_t>(longer.size())), 0u);
     EXPECT_EQ(UpToEndMark(ReadAll(TavoGet_ParameterList, conn)), given);
-    EXPECT_EQ(FromModel<size_t>([](tavosim::DeviceModel &m) { return m.stored.parameterList.size(); }),
-              given.size());
+    const auto stored = FromModel<size_t>(
+        [](tavosim::DeviceModel &m) { return m.stored.parameterList.size(); });
+    EXPECT_EQ(stored, given.size());
 }
 
 TEST_F(PackagedOnEmulator, AListTheDeviceRefusesLeavesTheStoredOne)
@@ -127,7 +134,7 @@ TEST_F(PackagedOnEmulator, MeasurementsGiveSpcValuesAndSeriesUntilDeleted)
     ASSERT_FALSE(spc.empty());
     Bytes answer = ReadAll(TavoGet_SPC_Value, conn);
     ASSERT_GE(answer.size(), spc.size());
-    EXPECT_EQ(std::string(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(spc.size())), spc);
+    EXPECT_EQ(Prefix(answer, spc.size()), spc);
     EXPECT_NE(spc.find("MIN"), std::string::npos);
 
     // The series of the last run, one 48-bit count per sample.
@@ -155,7 +162,7 @@ TEST_F(PackagedOnEmulator, SpcValuesOfSeveralPackagesAreJoined)
 {
     emu.withModel([](tavosim::DeviceModel &m) {
         for (int i = 0; i < 100; ++i)
-            m.state.panel.spcValues.push_back("SPC value number " + std::to_string(i) + " of a long run\r\n");
+            m.state.panel.spcValues.push_back("SPC " + std::to_string(i) + " of a long run\r\n");
     });
     const std::string spc = FromModel<std::string>([](tavosim::DeviceModel &m) {
         std::string all;
@@ -166,7 +173,7 @@ TEST_F(PackagedOnEmulator, SpcValuesOfSeveralPackagesAreJoined)
     ASSERT_GT(spc.size(), 2800u);
     const Bytes answer = ReadAll(TavoGet_SPC_Value, conn);
     EXPECT_EQ(answer.size(), (spc.size() + 1399) / 1400 * 1400);
-    EXPECT_EQ(std::string(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(spc.size())), spc);
+    EXPECT_EQ(Prefix(answer, spc.size()), spc);
     EXPECT_EQ(TavoDelete_SPC_Values(conn), 0u);
     ReadAll(TavoGet_SPC_Value, conn, Tavo_NoData);
 }

@@ -90,7 +90,7 @@ TEST_F(PackagedRead, PackagesAreJoinedInTheOrderOfTheirNumbers)
             ASSERT_EQ(Read(c, 4201), 0u);
             EXPECT_EQ(length, 4200);
             EXPECT_EQ(Bytes(out.begin(), out.begin() + 4200), joined);
-            EXPECT_TRUE(std::all_of(out.begin() + 4200, out.end(), [](uint8_t b) { return b == 0xEE; }));
+            EXPECT_EQ(Bytes(out.begin() + 4200, out.end()), Bytes(out.size() - 4200, 0xEE));
             EXPECT_EQ(Sent(c.Code), std::vector<Bytes>{Request(c)});
         }
 }
@@ -152,8 +152,10 @@ TEST_F(PackagedRead, DataBehindTheLayoutOfAFullPackageIsNotTaken)
 TEST_F(PackagedRead, TheMostPackagesFit)
 {
     std::vector<Bytes> packages;
-    for (int n = 1; n <= 170; ++n)
-        packages.push_back(Package(static_cast<uint8_t>(n), 170, Data(kData, static_cast<uint8_t>(n))));
+    for (int n = 1; n <= 170; ++n) {
+        const auto number = static_cast<uint8_t>(n);
+        packages.push_back(Package(number, 170, Data(kData, number)));
+    }
     device.script(1557, Reply::Packages(packages));
     ASSERT_EQ(Read(kReads[2], 238001), 0u);
     EXPECT_EQ(length, 238000);
@@ -164,7 +166,8 @@ TEST_F(PackagedRead, ABufferWithoutRoomForAZeroGetsACutAnswer)
 {
     const Bytes d1 = Data(kData, 1), d2 = Data(kData, 2), d3 = Data(kData, 3);
     for (const ReadCase &c : kReads) {
-        device.script(c.Code, Reply::Packages({Package(1, 3, d1), Package(2, 3, d2), Package(3, 3, d3)}));
+        device.script(c.Code,
+                      Reply::Packages({Package(1, 3, d1), Package(2, 3, d2), Package(3, 3, d3)}));
         for (int32_t size : {4200, 4199, 1401, 1}) {
             SCOPED_TRACE(std::string(c.Name) + " size " + std::to_string(size));
             ASSERT_EQ(Read(c, size), Tavo_BufferTooSmall);
@@ -235,7 +238,8 @@ TEST_F(PackagedRead, PackagesOutsideTheLayoutAreRefused)
         {"a total of 0", {Package(1, 0, Data(kData, 1))}},
         {"a total of 171", {Package(1, 171, Data(kData, 1))}},
         {"a payload of 1501 bytes", {Package(1, 1, Data(1497, 1))}},
-        {"a later payload of 1501 bytes", {Package(1, 2, Data(kData, 1)), Package(2, 2, Data(1497, 2))}},
+        {"a later payload of 1501 bytes",
+         {Package(1, 2, Data(kData, 1)), Package(2, 2, Data(1497, 2))}},
         {"a first package of 3 bytes", {{0, 0, 1}}},
         {"a first package of 1 byte", {{0}}},
         {"a later package of 2 bytes", {Package(1, 2, Data(kData, 1)), {0, 0}}},
@@ -278,6 +282,11 @@ const WriteCase kWrites[] = {
     {"Set_ParameterList", TavoSet_ParameterList, 1558, Tavo_InvParamList},
     {"Set_ErrorCompTable", TavoSet_ErrorCompTable, 1560, Tavo_InvCmpTable},
 };
+
+uint32_t Write(const WriteCase &w, int32_t handle, const Bytes &list)
+{
+    return w.Call(handle, list.data(), static_cast<uint32_t>(list.size()));
+}
 
 // A list of `length` bytes whose only "#" is its last byte.
 Bytes MarkedList(size_t length)
@@ -325,8 +334,8 @@ TEST_F(PackagedWrite, ListsAreSplitIntoPackagesOf1400Bytes)
             const auto n = static_cast<uint8_t>(c.DataBytes.size());
             size_t from = 0;
             for (size_t k = 0; k < c.DataBytes.size(); ++k) {
-                expected.push_back(RequestPackage(static_cast<uint8_t>(k + 1), n, list.data() + from,
-                                                  c.DataBytes[k]));
+                const auto number = static_cast<uint8_t>(k + 1);
+                expected.push_back(RequestPackage(number, n, list.data() + from, c.DataBytes[k]));
                 from += c.DataBytes[k];
             }
             EXPECT_EQ(Sent(w.Code), expected);
@@ -357,7 +366,8 @@ TEST_F(PackagedWrite, TheListEndsWithItsFirstMarkAfterByteZero)
             const Bytes given(c.Given.begin(), c.Given.end());
             ASSERT_EQ(w.Call(handle, given.data(), static_cast<uint32_t>(given.size())), 0u);
             const Bytes list(c.SentList.begin(), c.SentList.end());
-            EXPECT_EQ(Sent(w.Code), std::vector<Bytes>{RequestPackage(1, 1, list.data(), list.size())});
+            const Bytes package = RequestPackage(1, 1, list.data(), list.size());
+            EXPECT_EQ(Sent(w.Code), std::vector<Bytes>{package});
         }
         // Bytes behind the mark are neither sent nor counted.
         Bytes longList = MarkedList(20);
@@ -376,10 +386,9 @@ TEST_F(PackagedWrite, ListsBeyondTheLimitAreRefusedBeforeAnythingIsSent)
         for (size_t length : {size_t{11992}, size_t{12000}, size_t{20000}}) {
             const Bytes list = MarkedList(length);
             for (int32_t h : {handle, 0})
-                EXPECT_EQ(w.Call(h, list.data(), static_cast<uint32_t>(list.size())), Tavo_ParamInvalid)
-                    << w.Name << " " << length;
+                EXPECT_EQ(Write(w, h, list), Tavo_ParamInvalid) << w.Name << " " << length;
             Bytes unmarked(length, 'u');
-            EXPECT_EQ(w.Call(handle, unmarked.data(), static_cast<uint32_t>(length)), Tavo_ParamInvalid);
+            EXPECT_EQ(Write(w, handle, unmarked), Tavo_ParamInvalid);
         }
         EXPECT_EQ(device.requestCount(), 0u);
     }
@@ -412,11 +421,11 @@ TEST_F(PackagedWrite, ExchangeErrorsEndTheWrite)
         device.scriptOnce(w.Code, Reply::WithPayload({0}));
         device.script(w.Code, Reply::ErrorFrame(0xC0000001u));
         device.clearLog();
-        EXPECT_EQ(w.Call(handle, list.data(), static_cast<uint32_t>(list.size())), Tavo_AccNotAllowed);
+        EXPECT_EQ(Write(w, handle, list), Tavo_AccNotAllowed);
         EXPECT_EQ(Sent(w.Code).size(), 2u);
 
         device.reply(w.Code, {}); // no Status byte
-        EXPECT_EQ(w.Call(handle, list.data(), static_cast<uint32_t>(list.size())), Tavo_IllegalParameter);
+        EXPECT_EQ(Write(w, handle, list), Tavo_IllegalParameter);
     }
 }
 
