@@ -166,10 +166,22 @@ void OnData(int32_t handle, int32_t entries, void *context)
     log->Changed.notify_all();
 }
 
-void Trigger(int32_t handle, int count)
+// Triggers samples one at a time, each after the one before has reached the
+// FIFO, so that every datagram stands for its own trigger.
+void TriggerOneByOne(int32_t handle, int count)
 {
-    for (int i = 0; i < count; ++i)
-        CHECK_CODE(TavoSoftwareTrigger(handle, 1), 0u);
+    int32_t before = 0;
+    REQUIRE_CODE(TavoFIFOEntryCount(handle, &before), 0u);
+    for (int i = 1; i <= count; ++i) {
+        REQUIRE_CODE(TavoSoftwareTrigger(handle, 1), 0u);
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        int32_t entries = 0;
+        while (TavoFIFOEntryCount(handle, &entries) == 0 && entries < before + i) {
+            REQUIRE_EQ(std::chrono::steady_clock::now() < deadline, true);
+            std::this_thread::sleep_for(1ms);
+        }
+        REQUIRE_EQ(entries, before + i);
+    }
 }
 
 template <typename T> T Field(int32_t handle, uint8_t *entry, uint32_t group, uint32_t id)
@@ -197,8 +209,14 @@ void StreamingWithCallback(const Device &d)
     REQUIRE_CODE(TavoSelectMode(d.Handle, 1), 0u);
 
     // One datagram per software trigger; raw entries carry the trigger
-    // counter little-endian in their first two bytes.
-    Trigger(d.Handle, kBatch);
+    // counter little-endian in their first two bytes. The callback waits for
+    // the threshold.
+    TriggerOneByOne(d.Handle, kBatch - 1);
+    {
+        std::lock_guard<std::mutex> lock(log.Mutex);
+        CHECK_EQ(log.Calls, 0);
+    }
+    TriggerOneByOne(d.Handle, 1);
     CHECK_TRUE(log.WaitFor(kBatch, 5s));
     uint8_t raw[16 * 50];
     uint32_t entries = 0;
@@ -213,20 +231,17 @@ void StreamingWithCallback(const Device &d)
         std::lock_guard<std::mutex> lock(log.Mutex);
         CHECK_EQ(log.Handle, d.Handle);
         CHECK_TRUE(log.Thread != std::this_thread::get_id());
+        log.Entries = 0;
     }
 
     // Converted entries hold host-order fields; the positions are sign-extended.
-    {
-        std::lock_guard<std::mutex> lock(log.Mutex);
-        log.Entries = 0;
-    }
-    Trigger(d.Handle, kBatch);
+    TriggerOneByOne(d.Handle, kBatch);
     CHECK_TRUE(log.WaitFor(kBatch, 5s));
     uint8_t converted[16 * 56];
     CHECK_CODE(TavoReadFIFOData(d.Handle, converted, 16, &entries, 1000), 0u);
     REQUIRE_EQ(entries, kBatch);
-    const unsigned first = raw[(kBatch - 1) * 50] | raw[(kBatch - 1) * 50 + 1] << 8;
-    CHECK_EQ(Field<uint16_t>(d.Handle, converted, 0, 1), (first + 1) & 0xFFFF);
+    const unsigned last = raw[(kBatch - 1) * 50] | raw[(kBatch - 1) * 50 + 1] << 8;
+    CHECK_EQ(Field<uint16_t>(d.Handle, converted, 0, 1), (last + 1) & 0xFFFF);
     CHECK_EQ(Field<int64_t>(d.Handle, converted, 1, 1001), winedevice::kAxis0Position);
     CHECK_EQ(Field<int64_t>(d.Handle, converted + 4 * 56, 3, 1001), winedevice::kAxis2Position);
 
