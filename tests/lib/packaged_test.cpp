@@ -253,6 +253,24 @@ TEST_F(PackagedRead, PackagesOutsideTheLayoutAreRefused)
         }
 }
 
+TEST_F(PackagedRead, PackagesLeftByAnEndedReadAreNotTakenAsLaterAnswers)
+{
+    for (const ReadCase &c : kReads) {
+        SCOPED_TRACE(c.Name);
+        // Package 2 is outside the layout; package 3 still follows on the
+        // stream with the counter that the next request would get.
+        device.scriptOnce(c.Code, Reply::Packages({Package(1, 3, Data(kData, 1)),
+                                                   Package(0, 3, Data(kData, 2)),
+                                                   Package(3, 3, Data(kData, 3))}));
+        device.script(c.Code, Reply::Packages({Package(1, 1, Data(10, 9))}));
+        EXPECT_EQ(Read(c, 5000), Tavo_InvalidResponse);
+        ASSERT_EQ(Read(c, 5000), 0u);
+        EXPECT_EQ(length, static_cast<int32_t>(kData));
+        const Bytes expected = Data(10, 9);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
+    }
+}
+
 TEST_F(PackagedRead, HandlesOfTheWrongKindSendNothing)
 {
     const int32_t port = Port();

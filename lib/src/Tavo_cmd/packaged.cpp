@@ -57,6 +57,18 @@ uint32_t StorePackage(Command &cmd, int32_t payload, uint32_t total, PackageStor
     return 0;
 }
 
+// A read that ends before all announced packages arrived leaves the rest on
+// the stream, carrying the counters that the next exchanges would use: one of
+// them could be taken as the answer to a later request. Moving the counter
+// past the announced packages makes them stale, so the transport passes them
+// over.
+void SkipAnnouncedCounters(Connection &conn, int32_t first, uint32_t total)
+{
+    const int32_t next = first + static_cast<int32_t>(total);
+    if (conn.Counter < next)
+        conn.Counter = next;
+}
+
 uint32_t NoData(const PackagedRead &read, uint8_t status)
 {
     return read.PerAxis && status == kStatusNoChannel ? Tavo_InvChannel : Tavo_NoData;
@@ -86,13 +98,17 @@ uint32_t ReadPackaged(Connection &conn, const PackagedRead &read, int32_t axis, 
         return Tavo_InvalidResponse;
     // The device numbers the packages of one answer with consecutive
     // counters; each receive takes the next one.
+    const int32_t first = conn.Counter - 1;
     for (;;) {
-        if (uint32_t r = StorePackage(cmd, *length, total, *store))
-            return r;
-        if (store->ReceivedCount == total)
+        uint32_t r = StorePackage(cmd, *length, total, *store);
+        if (r == 0 && store->ReceivedCount == total)
             break;
-        if (uint32_t r = cmd.ExecuteNext(length))
+        if (r == 0)
+            r = cmd.ExecuteNext(length);
+        if (r != 0) {
+            SkipAnnouncedCounters(conn, first, total);
             return r;
+        }
     }
     const int32_t joined = static_cast<int32_t>(total) * kPackageData;
     *length = joined;
