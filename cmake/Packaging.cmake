@@ -24,6 +24,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tavolinkConfig.cmake
         DESTINATION ${TAVO_CMAKE_DIR})
 
 file(RELATIVE_PATH TAVO_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" TAVO_PC_TO_PREFIX "${TAVO_PC_TO_PREFIX}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tavolink.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tavolink.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tavolink.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
@@ -53,10 +54,11 @@ set(CPACK_PACKAGE_NAME tavolink)
 set(CPACK_PACKAGE_VENDOR "tavolink developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "The tavolink client library with its header, CMake and pkg-config files, "
     "the tools tavoctl and tavoreset, the remote front panel tavopanel, the "
     "device emulator tavosim and the Python binding.")
+set(CPACK_STRIP_FILES ON)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "tavolink developers")

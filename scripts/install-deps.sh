@@ -14,6 +14,7 @@ packages=(
   xvfb xauth fonts-liberation
   python3
   g++-mingw-w64-x86-64-posix wine wine64
+  doxygen dpkg-dev python3-numpy
 )
 export DEBIAN_FRONTEND=noninteractive
 missing=()

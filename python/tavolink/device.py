@@ -207,8 +207,11 @@ class Device(ClosesOnExit):
         return self.lcd()[5:17]
 
     def reset(self):
-        """Restarts the device; the connection is unusable afterwards."""
+        """Restarts the device and closes the connection, which the device
+        drops; open a new Device once it listens again."""
         check(lib.TavoReset(self.handle), "restarting the device")
+        handle, self.handle = self.handle, 0
+        lib.TavoClose(handle)  # fails with Tavo_SendError: the device is gone
 
     def stream(self, rate_hz=100.0, batch=256, timeout_ms=2000, use_numpy=None):
         """A Stream of samples taken by the timer trigger at rate_hz; use it

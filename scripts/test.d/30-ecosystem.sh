@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# What users of the library get: the installed package used from another
+# project (CMake and pkg-config), the examples, tavoctl and the Python
+# binding against the emulator, the reference documentation and the Debian
+# package. Runs on build/default, which scripts/test.sh has built.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root="$PWD"
+build="${TAVO_BUILD_DIR:-$root/build/default}"
+work="$build/ecosystem"
+started=$SECONDS
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+[ -n "$version" ] || { echo "ecosystem: no project version in $build/CMakeCache.txt; build first (scripts/test.sh)" >&2; exit 1; }
+sim="$build/sim/tavosim"
+[ -x "$sim" ] || { echo "ecosystem: $sim is missing; build with TAVO_BUILD_SIM=ON" >&2; exit 1; }
+rm -rf "$work" && mkdir -p "$work"
+
+# The emulator on a loopback address of this run's own (from the pid), which
+# no other test process uses.
+address="127.200.$(($$ >> 8 & 255)).$(($$ & 255 | 1))"
+sim_pid=
+stop_sim() {
+  [ -n "$sim_pid" ] || return 0
+  kill "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+  sim_pid=
+}
+trap stop_sim EXIT
+start_sim() {
+  stop_sim
+  : >"$work/tavosim.log"
+  timeout 600 "$sim" --address "$address" "$@" >"$work/tavosim.log" 2>&1 &
+  sim_pid=$!
+  local deadline=$((SECONDS + 10))
+  until grep -q "listening on" "$work/tavosim.log"; do
+    if ! kill -0 "$sim_pid" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
+      echo "ecosystem: the emulator did not start on $address:" >&2
+      cat "$work/tavosim.log" >&2
+      exit 1
+    fi
+    sleep 0.05
+  done
+}
+step() { printf -- '-- %s (%ds)\n' "$*" $((SECONDS - started)); }
+
+step "emulator on $address"
+start_sim
+
+step "install and consume the package"
+bash tests/install/run.sh "$build" "$work/install" "$address" "$version"
+
+step "examples"
+ex="$build/examples"
+timeout 30 "$ex/positions_demo" "$address" >"$work/positions.txt"
+[ "$(grep -c '^axis [0-2]: .* units .* counts  status 0x0000$' "$work/positions.txt")" = 3 ] \
+  || { echo "positions_demo printed:" >&2; cat "$work/positions.txt" >&2; exit 1; }
+timeout 30 "$ex/stream_csv_demo" "$address" "$work/stream.csv" 50 200
+[ "$(wc -l <"$work/stream.csv")" = 51 ] && head -1 "$work/stream.csv" | grep -q '^sample,trigger,status0,position0,' \
+  || { echo "stream_csv_demo wrote:" >&2; head -5 "$work/stream.csv" >&2; exit 1; }
+timeout 30 "$ex/panel_keys_demo" "$address" 12.5 >"$work/keys.txt"
+grep -q '^5 *\[ *12\.5\]$' "$work/keys.txt" || { echo "panel_keys_demo printed:" >&2; cat "$work/keys.txt" >&2; exit 1; }
+
+step "tavoctl"
+bash tools/tavoctl/test_tavoctl.sh "$build/tools/tavoctl/tavoctl" "$address" "$version" >"$work/tavoctl.log" \
+  || { cat "$work/tavoctl.log"; exit 1; }
+stop_sim  # tavoctl's last test restarts the device
+
+step "Python binding (Debian's python3, with numpy if installed, then without)"
+python=/usr/bin/python3
+py_env=(env TAVOLINK_LIBRARY="$build/lib/libtavolink.so.${version%%.*}" PYTHONPATH="$build/python"
+        TAVOSIM="$sim" TAVO_EXPECTED_VERSION="$version" PYTHONDONTWRITEBYTECODE=1)
+timeout 300 "${py_env[@]}" "$python" -m unittest discover -s python/tests
+mkdir -p "$work/no-numpy/numpy"
+echo 'raise ImportError("numpy is hidden for this test run")' >"$work/no-numpy/numpy/__init__.py"
+timeout 300 "${py_env[@]}" PYTHONPATH="$work/no-numpy:$build/python" "$python" -m unittest discover -s python/tests
+
+step "reference documentation (Doxygen, warnings are errors)"
+TAVO_VERSION="$version" TAVO_DOCS_DIR="$build/docs" doxygen docs/Doxyfile
+[ -s "$build/docs/api/tavolink_8h.html" ] || { echo "ecosystem: Doxygen wrote no page for the header" >&2; exit 1; }
+
+step "Debian package (cpack -G DEB)"
+(cd "$build" && cpack -G DEB -B "$work/deb" >"$work/cpack.log") || { cat "$work/cpack.log"; exit 1; }
+deb="$work/deb/tavolink_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || { echo "ecosystem: $deb was not made" >&2; ls "$work/deb" >&2; exit 1; }
+dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/deb-files.txt"
+wanted=(/usr/lib/libtavolink.so.$version /usr/lib/libtavolink.so.${version%%.*} /usr/include/tavolink.h
+        /usr/lib/cmake/tavolink/tavolinkConfig.cmake /usr/lib/pkgconfig/tavolink.pc
+        /usr/bin/tavoctl /usr/bin/tavoreset /usr/bin/tavosim /usr/lib/python3/dist-packages/tavolink/__init__.py)
+[ -x "$build/panel/tavopanel" ] && wanted+=(/usr/bin/tavopanel)
+for f in "${wanted[@]}"; do
+  grep -qx -- "$f" "$work/deb-files.txt" || { echo "ecosystem: the package lacks $f" >&2; exit 1; }
+done
+[ "$(dpkg-deb -f "$deb" Package)" = tavolink ] && [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] \
+  && [ "$(dpkg-deb -f "$deb" Maintainer)" = "tavolink developers" ] \
+  || { echo "ecosystem: wrong package fields:" >&2; dpkg-deb -f "$deb" >&2; exit 1; }
+dpkg-deb -f "$deb" Depends | grep -q 'libc6' || { echo "ecosystem: the package has no computed Depends" >&2; exit 1; }
+
+step "done"
