@@ -114,5 +114,8 @@ uint32_t TCP_ExecuteCommand_1(TcpLink *link, int32_t counter, CommandBuffer *buf
 {
     if (payloadLength != nullptr)
         *payloadLength = 0;
+    // A command without an answer has no further package either.
+    if (Commands[buffer->CommandIndex].ReplyCount < 0)
+        return 0;
     return ReceiveReply(link, counter, buffer, payloadLength);
 }

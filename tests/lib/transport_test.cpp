@@ -186,6 +186,27 @@ TEST_F(Transport, ResetCommandAwaitsNoReply)
     EXPECT_EQ(device.requests()[0].frame.payload, std::vector<uint8_t>{0x5A});
 }
 
+TEST_F(Transport, ReceiveOnlyCallForACommandWithoutReplyReadsNothing)
+{
+    // The link has seen a failure before; a receive would now wait for the
+    // socket's time-out and record another one.
+    device.reply(kGetPosition, PositionReply(7));
+    ASSERT_EQ(GetPosition(), 0u);
+    conn.Link.LinkStatus = LinkStatus_Timeout;
+    {
+        Command cmd(conn, Cmd_ResetTavo);
+        int32_t payload = -1;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(cmd.ExecuteNext(&payload), 0u);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
+        EXPECT_EQ(payload, 0);
+        EXPECT_EQ(cmd.Buffer()->ResponseLength, 0);
+    }
+    EXPECT_EQ(conn.Link.LinkStatus, LinkStatus_Timeout);
+    EXPECT_EQ(conn.Counter, 2);
+    EXPECT_EQ(device.requests().size(), 1u);
+}
+
 TEST_F(Transport, ClosedSocketSendsNothingAndFailsAsSendError)
 {
     Tavo_CloseSocket(conn.Link.Socket);
