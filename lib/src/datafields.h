@@ -24,8 +24,24 @@ inline constexpr uint32_t Tavo_MaxFieldIdentifier = 1003;
 extern const FieldDefinition FieldDefinitionGlobal[];
 extern const FieldDefinition FieldDefinitionEncoder[];
 
+// One step of converting a raw entry: Length bytes copied as they are
+// (little-endian fields on a little-endian host, merged where consecutive
+// fields lie side by side in both entries), a 48-bit position sign-extended
+// to 64 bits, or one field converted by ConvertField.
+struct ConversionStep {
+    enum Kind : int32_t { Copy, Position, Field };
+    Kind Op;
+    int32_t RawOffset;
+    int32_t ConvertedOffset;
+    int32_t Length; // bytes for Copy, the raw size for Field
+};
+
 struct DataFieldLayout {
     FieldDefinition Fields[Tavo_FieldGroups][Tavo_FieldsPerGroup];
+    // The conversion of a whole entry, planned once from the fields.
+    ConversionStep Plan[Tavo_FieldGroups * (Tavo_FieldsPerGroup - 1)];
+    int32_t PlanSteps;
+    int32_t DevicePlan; // 1 when the plan is the device's own layout
     int32_t GroupConvertedOffset[Tavo_FieldGroups];
     int32_t GroupConvertedSize[Tavo_FieldGroups];
     int32_t GroupRawOffset[Tavo_FieldGroups];
@@ -49,7 +65,8 @@ void Tavo_CalculateLayoutOffsets(DataFieldLayout *layout);
 // address needs any alignment. Other sizes store nothing.
 void ConvertField(const uint8_t *raw, int32_t rawSize, uint8_t *converted);
 
-// Converts one raw entry into a converted entry, field by field.
+// Converts one raw entry into a converted entry by the layout's plan, with
+// the result of converting it field by field.
 void Tavo_ConvertPositionData(const Connection *conn, const uint8_t *raw, uint8_t *converted);
 void Tavo_ConvertLayoutData(const DataFieldLayout *layout, const uint8_t *raw, uint8_t *converted);
 
