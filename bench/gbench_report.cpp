@@ -12,7 +12,8 @@ namespace {
 
 class Collector : public benchmark::ConsoleReporter {
 public:
-    explicit Collector(std::map<std::string, CaseResult> &results) : results_(results)
+    explicit Collector(std::map<std::string, CaseResult> &results)
+        : ConsoleReporter(OO_Tabular), results_(results)
     {
         SetOutputStream(&std::cerr);
         SetErrorStream(&std::cerr);
