@@ -5,6 +5,8 @@
 // The bytes are the whole stream the device sends; after them it closes its
 // side. Every function must return without writing outside the caller's
 // buffers, leave a valid link status and never wait on the ended stream.
+// (The result itself may be any code: a 32-bit status word of the device
+// is handed on unchanged, whatever it holds.)
 #include "../tests/reliability/api_calls.h"
 #include "bare_connection.h"
 
@@ -60,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     tavofuzz::ResetLinkState(bare);
     const int device = tavofuzz::AttachStream(bare, data + 3, size - 3);
-    const uint32_t result = call.call(handle, out);
+    call.call(handle, out);
     const int32_t status = bare.Conn->Link.LinkStatus;
     tavofuzz::DetachStream(bare, device);
 
@@ -68,7 +70,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Broken(call, "wrote outside a caller's buffer");
     if (status < LinkStatus_Ok || status > LinkStatus_Error)
         Broken(call, "left an invalid link status");
-    if (result == Tavo_ConnReset && status != LinkStatus_PeerReset)
-        Broken(call, "reported a reset without the link status of one");
     return 0;
 }

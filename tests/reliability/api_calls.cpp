@@ -123,7 +123,7 @@ const std::vector<ApiCall> kCalls = {
     {"TavoClearVenorErrorMsg", K::Axis, true, [](int32_t h, Outputs &) { return TavoClearVenorErrorMsg(h); }},
     {"TavoClearRefLatched", K::Axis, true, [](int32_t h, Outputs &) { return TavoClearRefLatched(h); }},
     {"TavoClearRefStatus", K::Axis, true, [](int32_t h, Outputs &) { return TavoClearRefStatus(h); }},
-    {"TavoStartRef", K::Axis, true, [](int32_t h, Outputs &) { return TavoStartRef(h, 0); }},
+    {"TavoStartRef", K::Axis, true, [](int32_t h, Outputs &) { return TavoStartRef(h, 1); }},
     {"TavoStopRef", K::Axis, true, [](int32_t h, Outputs &) { return TavoStopRef(h); }},
     {"TavoGetRefActive", K::Axis, true, [](int32_t h, Outputs &o) { return TavoGetRefActive(h, &o.i32[0]); }},
     {"TavoVenor21GetPosition", K::Axis, true, [](int32_t h, Outputs &o) { return TavoVenor21GetPosition(h, &o.u16[0], &o.i64[0]); }},
