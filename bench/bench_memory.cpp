@@ -172,16 +172,22 @@ int main(int argc, char **argv)
     // A packaged read: the peak while the call runs and what stays after it.
     std::vector<uint8_t> list(65536);
     int32_t length = 0;
+    const int64_t beforeFirst = g_live;
+    Check(TavoGet_ParameterList(handles[0], list.data(), static_cast<int32_t>(list.size()), &length),
+          "TavoGet_ParameterList");
+    report.Progress("heap kept by the first packaged read of the process: " +
+                    std::to_string(g_live - beforeFirst) + " bytes");
     const int64_t beforeRead = g_live;
     ResetPeak();
     Check(TavoGet_ParameterList(handles[0], list.data(), static_cast<int32_t>(list.size()), &length),
           "TavoGet_ParameterList");
+    const int64_t left = g_live - beforeRead; // before the report itself allocates
+    const int64_t peak = g_peak - beforeRead;
     report.Add({"7 memory", "peak heap of a packaged read (" + std::to_string(length) + " bytes)",
-                static_cast<double>(g_peak - beforeRead), "bytes", static_cast<double>(length),
+                static_cast<double>(peak), "bytes", static_cast<double>(length),
                 "answer size", Goal::None()});
-    Figure kept{"7 memory", "heap left after the packaged read", static_cast<double>(g_live - beforeRead),
-                "bytes", 0, "", Goal::AtMost(0)};
-    report.Add(kept);
+    report.Add({"7 memory", "heap left after the packaged read", static_cast<double>(left), "bytes",
+                0, "", Goal::AtMost(0)});
 
     for (int32_t h : handles)
         TavoClose(h);
