@@ -5,7 +5,6 @@
 #include "tavolink.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -39,10 +38,6 @@ int Failed(uint32_t result, int line)
 
 int main(int argc, char **argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("tavoreset %s\n", TAVORESET_VERSION);
-        return 0;
-    }
     if (argc != 2)
         return Usage(argc > 0 ? argv[0] : "tavoreset");
 

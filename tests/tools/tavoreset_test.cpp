@@ -52,12 +52,14 @@ INSTANTIATE_TEST_SUITE_P(ArgumentCounts, UsageText,
                                            std::vector<std::string>{"127.0.0.2", "extra"},
                                            std::vector<std::string>{"--version", "extra"}));
 
-TEST(Tavoreset, VersionOption)
+TEST(Tavoreset, TheOneArgumentIsAlwaysTheDeviceName)
 {
+    // There are no options: a word that looks like one is a host name, and
+    // nothing ever goes to standard output.
     const ProgramRun run = RunTavoreset({"--version"});
-    EXPECT_EQ(run.out, std::string("tavoreset ") + TAVORESET_VERSION + "\n");
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "\nError a0000002 in line 31, exiting\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.exitStatus, 1);
 }
 
 TEST(Tavoreset, UnresolvableNameFailsInLine31)
