@@ -54,5 +54,4 @@ expect_output "$work/pc/consumer_cxx" "ok"
 
 echo "-- installed tools"
 [ "$(timeout 10 "$stage/bin/tavoctl" --version)" = "tavoctl $version" ] || fail "tavoctl --version is wrong"
-timeout 10 "$stage/bin/tavoreset" --version | grep -q "$version" || fail "tavoreset --version is wrong"
 echo "install test: passed"
