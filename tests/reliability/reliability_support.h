@@ -48,14 +48,15 @@ struct Resources {
     }
 };
 
-// Polls until the process is back to `base` descriptors and threads (the
-// emulator ends its side of a connection on a thread of its own).
+// Polls until the process holds no more descriptors and threads than at
+// `base` (the emulator ends its side of a connection on a thread of its
+// own, which may still be on its way out when `base` is taken).
 inline ::testing::AssertionResult BackTo(const Resources &base)
 {
     Resources now;
     for (const auto deadline = Clock::now() + 3s; Clock::now() < deadline;) {
         now = Resources::Now();
-        if (now.Descriptors == base.Descriptors && now.Threads == base.Threads)
+        if (now.Descriptors <= base.Descriptors && now.Threads <= base.Threads)
             return ::testing::AssertionSuccess();
         std::this_thread::sleep_for(10ms);
     }
