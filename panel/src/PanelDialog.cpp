@@ -116,6 +116,9 @@ void PanelDialog::SetUpConnectionForm() {
   hostBox_->setObjectName(QStringLiteral("hostBox"));
   hostBox_->setEditable(true);
   hostBox_->setInsertPolicy(QComboBox::NoInsert);
+  // The edit field takes the text as typed: an inline completion from the
+  // presets would turn "192.168.0.2" into another device's address.
+  hostBox_->setCompleter(nullptr);
   const QRect boxPlace = Place(PanelLayout::HostBox);
   // The layout's height is that of the dropped-down list; the edit field
   // keeps its natural height.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -142,6 +143,35 @@ class TestPanelDialog : public QObject {
     QTest::keyClick(dialog.get(), Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(library->Count("Open"), 1);
     QCOMPARE(dialog->DeviceHandleValue(), 7);
+  }
+
+  // What the user types is the host, also when it begins like a preset;
+  // Start and the Enter key in the host box both take it.
+  void typedHostIsTakenAsTyped() {
+    const struct {
+      const char* typed;
+      bool enterKey;
+    } cases[] = {{"192.168.0.2", false}, {"192.168.0.2", true}, {"o", false}, {"o", true},
+                 {"12", true}};
+    for (const auto& c : cases) {
+      cleanup();
+      init();
+      auto* box = Child<QComboBox>("hostBox");
+      box->setFocus();
+      QTRY_VERIFY(box->hasFocus());
+      box->lineEdit()->selectAll();
+      QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+      QCOMPARE(box->currentText(), QString::fromLatin1(c.typed));
+      if (c.enterKey) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      } else {
+        QTest::mouseClick(Child<QPushButton>("startButton"), Qt::LeftButton);
+      }
+      QVERIFY2(library->Count("GetHostIP") == 1, c.typed);
+      QCOMPARE(library->calls.at(0).text, std::string(c.typed));
+      QCOMPARE(dialog->windowTitle(), QStringLiteral("Orbel Ethernet:  ") + c.typed);
+      QCOMPARE(box->count(), 4);
+    }
   }
 
   void unresolvableHostIsReportedAndTheWindowStaysSearching() {
