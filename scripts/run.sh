@@ -5,31 +5,40 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/default
+address=127.0.0.1
 
-echo "run: building (this takes a minute on a fresh checkout)"
+echo "run: building (a few minutes on a fresh checkout)"
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
 
 sim="$build/sim/tavosim"
-if [ ! -x "$sim" ]; then
-  echo "run: the emulator was not built ($sim missing); check the build output above" >&2
-  exit 1
-fi
-"$sim" --address 127.0.0.1 &
+[ -x "$sim" ] || { echo "run: the emulator was not built ($sim is missing); see the build output above" >&2; exit 1; }
+
+log="$(mktemp)"
+"$sim" --address "$address" >"$log" 2>&1 &
 sim_pid=$!
-trap 'kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null || true' EXIT
-sleep 0.5
+trap 'kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null || true; rm -f "$log"' EXIT
+# Wait (at most 10 s) until the emulator says that it listens.
+for _ in $(seq 100); do
+  grep -q "listening" "$log" && break
+  kill -0 "$sim_pid" 2>/dev/null || { cat "$log" >&2; echo "run: the emulator did not start (is $address:1050 in use?)" >&2; exit 1; }
+  sleep 0.1
+done
+grep -q "listening" "$log" || { echo "run: the emulator did not start listening within 10 s" >&2; exit 1; }
+cat "$log"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$build/panel/tavopanel" ]; then
-  echo "run: opening the remote panel; press Start to connect to 127.0.0.1"
+  echo "run: opening the remote panel; press Start to connect to $address (close the window to stop)"
   "$build/panel/tavopanel"
 else
-  echo "run: no display found; running the library demo against the emulator instead"
-  for demo in "$build"/examples/*_demo "$build"/tools/tavoreset; do
-    [ -x "$demo" ] || continue
-    case "$demo" in
-      */tavoreset) echo "run: $demo 127.0.0.1"; "$demo" 127.0.0.1 ;;
-      *) echo "run: $demo 127.0.0.1"; "$demo" 127.0.0.1 ;;
-    esac
-  done
+  echo "run: no display found, so instead of the panel here is a short demo of the library against the emulator"
+  ex="$build/examples"
+  echo; echo "== the positions of the three axes";  "$ex/positions_demo" "$address"
+  echo; echo "== typing 12.5 on the keypad";        "$ex/panel_keys_demo" "$address" 12.5
+  csv="$(mktemp --suffix=.csv)"
+  echo; echo "== streaming 50 samples at 100 Hz into $csv"
+  "$ex/stream_csv_demo" "$address" "$csv" 50 100
+  head -5 "$csv"; rm -f "$csv"
+  echo; echo "== restarting the device";            "$build/tools/tavoreset" "$address" && echo "reset sent"
+  echo; echo "run: demo finished"
 fi
