@@ -319,9 +319,10 @@ Bytes MarkedList(size_t length)
 // The request package k of n carrying `data` and the closing zero.
 Bytes RequestPackage(uint8_t k, uint8_t n, const uint8_t *data, size_t count)
 {
-    Bytes p{k, n};
-    p.insert(p.end(), data, data + count);
-    p.push_back(0);
+    Bytes p(count + 3, 0);
+    p[0] = k;
+    p[1] = n;
+    std::copy_n(data, count, p.begin() + 2);
     return p;
 }
 
