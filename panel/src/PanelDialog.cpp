@@ -25,9 +25,12 @@ namespace {
 
 constexpr int kBackgroundBitmap = 133;
 
-// Static texts are white on the textured background.
+// Static texts are white on the textured background and, like the layout's
+// statics, start at the top left of their place and wrap at blanks.
 QLabel* WhiteText(const QString& text, const DialogRect& place, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, Qt::white);
   label->setPalette(palette);
@@ -109,8 +112,6 @@ void PanelDialog::SetUpKeypad() {
 void PanelDialog::SetUpConnectionForm() {
   hostLabel_ = WhiteText(QStringLiteral("IP-Address or Hostname:"), PanelLayout::HostLabel, this);
   hostLabel_->setObjectName(QStringLiteral("hostLabel"));
-  hostLabel_->setWordWrap(true);
-  hostLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   hostBox_ = new QComboBox(this);
   hostBox_->setObjectName(QStringLiteral("hostBox"));

@@ -94,6 +94,13 @@ class TestPanelDialog : public QObject {
     QCOMPARE(Child<QPushButton>("startButton")->text(), QStringLiteral("Start"));
     QVERIFY(!Child<QLabel>("searching")->isVisible());
     QCOMPARE(Child<QLabel>("searching")->text(), QStringLiteral("Searching..."));
+    // Both statics draw from the top left of their places, as the layout's do.
+    for (const char* name : {"hostLabel", "searching"}) {
+      QCOMPARE(Child<QLabel>(name)->alignment(), Qt::AlignLeft | Qt::AlignTop);
+      QCOMPARE(Child<QLabel>(name)->palette().color(QPalette::WindowText), QColor(Qt::white));
+    }
+    QCOMPARE(Child<QLabel>("searching")->geometry(), QRect(120, 98, 87, 16));
+    QCOMPARE(Child<QLabel>("hostLabel")->geometry(), QRect(39, 41, 69, 31));
     QVERIFY(!Lcd()->isVisible());
     QCOMPARE(Lcd()->geometry(), QRect(22, 22, 326, 173));
     for (int id = 1001; id <= 1021; ++id) QVERIFY(Key(id)->isVisible());
