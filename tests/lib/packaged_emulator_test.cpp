@@ -162,7 +162,8 @@ TEST_F(PackagedOnEmulator, SpcValuesOfSeveralPackagesAreJoined)
 {
     emu.withModel([](tavosim::DeviceModel &m) {
         for (int i = 0; i < 100; ++i)
-            m.state.panel.spcValues.push_back("SPC " + std::to_string(i) + " of a long run\r\n");
+            m.state.panel.spcValues.push_back("SPC value number " + std::to_string(i) +
+                                              " of a long run\r\n");
     });
     const std::string spc = FromModel<std::string>([](tavosim::DeviceModel &m) {
         std::string all;
