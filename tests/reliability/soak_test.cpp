@@ -17,6 +17,14 @@ namespace reliability {
 namespace {
 
 constexpr int kConnections = 4;
+
+// Under a sanitizer the resident memory says nothing (freed blocks sit in
+// quarantine, shadow memory grows): LeakSanitizer checks there instead.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 constexpr uint64_t kReopenEvery = 10000;
 
 uint64_t Setting(const char *name, uint64_t fallback)
@@ -122,7 +130,9 @@ TEST(Soak, CommandsAndSamplesLeaveNothingBehind)
     // Everything the library allocates per command, connection or stream is
     // freed again: the resident memory stays where it was, give or take the
     // allocator's slack.
-    EXPECT_LT(Resources::Now().ResidentKb - base.ResidentKb, 16 * 1024);
+    if (!kSanitized) {
+        EXPECT_LT(Resources::Now().ResidentKb - base.ResidentKb, 16 * 1024);
+    }
 }
 
 } // namespace
