@@ -198,8 +198,24 @@ TEST_F(PackagedRead, DataStatusEndsTheReadAtTheFirstPackage)
             device.script(c.Code, Reply::Packages({Package(1, 2, Data(kData, 1), status)}));
             const uint32_t expected = c.PerAxis && status == 2 ? Tavo_InvChannel : Tavo_NoData;
             EXPECT_EQ(Read(c, 5000), expected);
+            // The length is that of the one package received.
+            EXPECT_EQ(length, static_cast<int32_t>(4 + kData));
             EXPECT_TRUE(Untouched());
         }
+}
+
+TEST_F(PackagedRead, APackageThatComesTwiceIsStoredAgainAndTheRestIsAwaited)
+{
+    const Bytes d1 = Data(kData, 1), again = Data(kData, 4), d2 = Data(kData, 2);
+    for (const ReadCase &c : kReads) {
+        SCOPED_TRACE(c.Name);
+        device.script(c.Code,
+                      Reply::Packages({Package(1, 2, d1), Package(1, 2, again), Package(2, 2, d2)}));
+        ASSERT_EQ(Read(c, 2801), 0u);
+        EXPECT_EQ(length, static_cast<int32_t>(2 * kData));
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + kData), again);
+        EXPECT_EQ(Bytes(out.begin() + kData, out.begin() + 2 * kData), d2);
+    }
 }
 
 TEST_F(PackagedRead, ExchangeErrorsEndTheRead)
