@@ -6,6 +6,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const FieldDefinition FieldDefinitionGlobal[] = {
     {1, 2, 2, 0, 0}, // packet status
     {0, 0, 0, 0, 0},
@@ -177,14 +181,78 @@ inline __attribute__((always_inline)) void RunStep(const ConversionStep &s, cons
     }
 }
 
+#if defined(__SSE2__)
+// Bytes [from, to) of a 16-byte vector set, the others clear.
+struct alignas(16) ByteMask {
+    uint8_t Bytes[16];
+    constexpr ByteMask(int from, int to) : Bytes{}
+    {
+        for (int i = 0; i < 16; ++i)
+            Bytes[i] = i >= from && i < to ? 0xFF : 0;
+    }
+    __m128i Load() const { return _mm_load_si128(reinterpret_cast<const __m128i *>(Bytes)); }
+};
+constexpr ByteMask kMasks[] = {{0, 10}, {10, 12}, {12, 16}, {0, 12}, {12, 14},
+                               {14, 16}, {0, 14}, {14, 16}, {0, 0}};
+#endif
+
+// One entry of the device's own layout in few wide moves. With SSE2 the
+// converted entry is put together in three 16-byte registers and an 8-byte
+// word: each register is a 16-byte load of the raw entry, the same shifted
+// up by two bytes for the part after a position, and the sign of the
+// position's top byte spread over the two bytes that widen it to 64 bits
+// (an arithmetic shift of the 16-bit lane that holds that byte at its top).
+// Without SSE2: the copied stretches with overlapping 16-byte moves, then
+// each position read as 8 bytes and sign-extended in a register. Reads stay
+// inside the 50 raw bytes, writes inside the 56 converted ones.
+inline __attribute__((always_inline)) void ConvertDeviceEntry(const uint8_t *raw, uint8_t *converted)
+{
+#if defined(__SSE2__)
+    const auto part = [](__m128i x, __m128i keep, __m128i sign, __m128i moved) {
+        const __m128i up = _mm_slli_si128(x, 2);
+        const __m128i fill = _mm_srai_epi16(up, 15);
+        return _mm_or_si128(_mm_or_si128(_mm_and_si128(x, keep), _mm_and_si128(fill, sign)),
+                            _mm_and_si128(up, moved));
+    };
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw));      // 0-15
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw + 14)); // 14-29
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw + 28)); // 28-43
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(converted),
+                     part(a, kMasks[0].Load(), kMasks[1].Load(), kMasks[2].Load()));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(converted + 16),
+                     part(b, kMasks[3].Load(), kMasks[4].Load(), kMasks[5].Load()));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(converted + 32),
+                     part(c, kMasks[6].Load(), kMasks[7].Load(), kMasks[8].Load()));
+    std::memcpy(converted + 48, raw + 42, 8);
+#else
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(converted + 12, raw + 10, 16); // 10-19, then 20-25 overwritten
+        std::memcpy(converted + 30, raw + 26, 16); // 26-35, then 36-41 overwritten
+        std::memcpy(converted + 48, raw + 42, 8);
+        std::memcpy(converted, raw, 4);
+        const auto position = [&](int32_t rawAt, int32_t convertedAt) {
+            uint64_t word = 0;
+            std::memcpy(&word, raw + rawAt, sizeof word);
+            const int64_t value = static_cast<int64_t>(word << 16) >> 16;
+            std::memcpy(converted + convertedAt, &value, sizeof value);
+        };
+        position(4, 4);
+        position(20, 22);
+        position(36, 40);
+    } else {
+#pragma GCC unroll 8
+        for (int32_t i = 0; i < kDevicePlanSteps; ++i)
+            RunStep(kDevicePlan[i], raw, converted);
+    }
+#endif
+}
+
 } // namespace
 
 void Tavo_ConvertLayoutData(const DataFieldLayout *layout, const uint8_t *raw, uint8_t *converted)
 {
     if (layout->DevicePlan) {
-#pragma GCC unroll 8
-        for (int32_t i = 0; i < kDevicePlanSteps; ++i)
-            RunStep(kDevicePlan[i], raw, converted);
+        ConvertDeviceEntry(raw, converted);
         return;
     }
     for (int32_t i = 0; i < layout->PlanSteps; ++i)
@@ -194,6 +262,38 @@ void Tavo_ConvertLayoutData(const DataFieldLayout *layout, const uint8_t *raw, u
 void Tavo_ConvertPositionData(const Connection *conn, const uint8_t *raw, uint8_t *converted)
 {
     Tavo_ConvertLayoutData(&conn->Layout, raw, converted);
+}
+
+void Tavo_ConvertLayoutRun(const DataFieldLayout *layout, const uint8_t *raw, int32_t count,
+                           uint8_t *converted)
+{
+    const auto rawSize = static_cast<size_t>(layout->RawEntrySize);
+    const auto convertedSize = static_cast<size_t>(layout->ConvertedEntrySize);
+    if (layout->DevicePlan) {
+        // Constant strides as well as constant steps: the loop keeps
+        // everything in registers.
+        constexpr size_t kRawSize = 50;
+        constexpr size_t kConvertedSize = 56;
+        if (rawSize == kRawSize && convertedSize == kConvertedSize) {
+            for (int32_t e = 0; e < count; ++e) {
+                ConvertDeviceEntry(raw, converted);
+                raw += kRawSize;
+                converted += kConvertedSize;
+            }
+            return;
+        }
+    }
+    for (int32_t e = 0; e < count; ++e) {
+        Tavo_ConvertLayoutData(layout, raw, converted);
+        raw += rawSize;
+        converted += convertedSize;
+    }
+}
+
+void Tavo_ConvertPositionRun(const Connection *conn, const uint8_t *raw, int32_t count,
+                             uint8_t *converted)
+{
+    Tavo_ConvertLayoutRun(&conn->Layout, raw, count, converted);
 }
 
 const FieldDefinition *Tavo_FindDataField(const DataFieldLayout *layout, uint32_t group,

@@ -69,6 +69,12 @@ void ConvertField(const uint8_t *raw, int32_t rawSize, uint8_t *converted);
 // the result of converting it field by field.
 void Tavo_ConvertPositionData(const Connection *conn, const uint8_t *raw, uint8_t *converted);
 void Tavo_ConvertLayoutData(const DataFieldLayout *layout, const uint8_t *raw, uint8_t *converted);
+// The same for `count` raw entries lying side by side (RawEntrySize apart)
+// into as many converted entries (ConvertedEntrySize apart), in one pass.
+void Tavo_ConvertPositionRun(const Connection *conn, const uint8_t *raw, int32_t count,
+                             uint8_t *converted);
+void Tavo_ConvertLayoutRun(const DataFieldLayout *layout, const uint8_t *raw, int32_t count,
+                           uint8_t *converted);
 
 // The field with this identifier in a group, or null.
 const FieldDefinition *Tavo_FindDataField(const DataFieldLayout *layout, uint32_t group,

@@ -195,6 +195,49 @@ TEST(ConvertPositionData, WholeEntry)
     EXPECT_EQ(u32(52), 0xDEADBEEFu);
 }
 
+// A run of entries converts as each entry alone would, and writes nothing
+// past the run: the device's own layout and one of a different shape (the
+// last field of the third input left out).
+TEST(ConvertPositionData, RunMatchesEntryByEntry)
+{
+    DataFieldLayout device = MakeLayout();
+    DataFieldLayout shorter = MakeLayout();
+    shorter.Fields[3][3] = FieldDefinition{};
+    Tavo_CalculateLayoutOffsets(&shorter);
+    ASSERT_EQ(device.DevicePlan, 1);
+    ASSERT_EQ(shorter.DevicePlan, 0);
+    ASSERT_EQ(shorter.RawEntrySize, 46);
+    for (const DataFieldLayout *layout : {&device, &shorter}) {
+        for (int32_t count : {0, 1, 2, 7}) {
+            const auto rawSize = static_cast<size_t>(layout->RawEntrySize);
+            const auto convertedSize = static_cast<size_t>(layout->ConvertedEntrySize);
+            std::vector<uint8_t> raw(rawSize * static_cast<size_t>(count));
+            uint32_t x = 99u + static_cast<uint32_t>(count);
+            for (auto &b : raw) {
+                x = x * 1103515245u + 12345u;
+                b = static_cast<uint8_t>(x >> 16);
+            }
+            const size_t bytes = convertedSize * static_cast<size_t>(count);
+            std::vector<uint8_t> one(bytes + 8, 0xAA), run(bytes + 8, 0xAA);
+            for (int32_t e = 0; e < count; ++e)
+                Tavo_ConvertLayoutData(layout, raw.data() + rawSize * static_cast<size_t>(e),
+                                       one.data() + convertedSize * static_cast<size_t>(e));
+            Tavo_ConvertLayoutRun(layout, raw.data(), count, run.data());
+            EXPECT_EQ(run, one) << "raw size " << rawSize << ", " << count << " entries";
+            // And both as the fields converted one by one.
+            std::vector<uint8_t> fields(bytes + 8, 0xAA);
+            for (int32_t e = 0; e < count; ++e)
+                for (const auto &group : layout->Fields)
+                    for (const FieldDefinition *f = group; f->Identifier != 0; ++f)
+                        ConvertField(raw.data() + rawSize * static_cast<size_t>(e) + f->RawOffset,
+                                     f->RawSize,
+                                     fields.data() + convertedSize * static_cast<size_t>(e) +
+                                         f->ConvertedOffset);
+            EXPECT_EQ(run, fields) << "raw size " << rawSize << ", " << count << " entries";
+        }
+    }
+}
+
 // The exported lookups on an open connection.
 class DataFieldPtr : public conntest::ConnectionTest {
 protected:
