@@ -124,3 +124,69 @@ uint32_t Tavo_ClearFIFO(ElementFifo *fifo)
     fifo->WriteIndex = 0;
     return 0;
 }
+
+uint32_t Tavo_GetRunPtrFIFO(ElementFifo *fifo, int32_t max, const uint8_t **first, int32_t *count)
+{
+    *count = 0;
+    if (max < 1)
+        return 0;
+    if (Empty(fifo))
+        return Tavo_FIFOEmpty;
+    if (fifo->OverflowFlag) {
+        fifo->OverflowFlag = 0;
+        return Tavo_FIFOOverflow;
+    }
+    // Up to the write index, or to the end of the buffer when the elements
+    // wrap around.
+    const int32_t end = fifo->WriteIndex > fifo->ReadIndex ? fifo->WriteIndex : SlotCount(fifo);
+    const int32_t run = end - fifo->ReadIndex;
+    *first = Slot(fifo, fifo->ReadIndex);
+    *count = run < max ? run : max;
+    return 0;
+}
+
+uint32_t Tavo_RemoveElementsFIFO(ElementFifo *fifo, int32_t n)
+{
+    if (n < 0 || n > Tavo_GetFIFONumElements(fifo))
+        return Tavo_FIFOEmpty;
+    if (n == 0)
+        return 0;
+    const int32_t slots = SlotCount(fifo);
+    int32_t index = fifo->ReadIndex + n;
+    if (index >= slots)
+        index -= slots;
+    fifo->ReadIndex = index;
+    return 0;
+}
+
+uint32_t Tavo_RetrieveElementsFIFO(ElementFifo *fifo, void *destination, int32_t length, int32_t max,
+                                   int32_t *count)
+{
+    *count = 0;
+    if (length != fifo->ElementSize)
+        return Tavo_ElementSizeInv;
+    if (max < 1)
+        return 0;
+    if (Empty(fifo))
+        return Tavo_FIFOEmpty;
+    if (fifo->OverflowFlag) {
+        // The loss is reported with the one element delivered after it.
+        *count = 1;
+        return Tavo_RetrieveFIFO(fifo, destination, length);
+    }
+    auto *out = static_cast<uint8_t *>(destination);
+    const size_t size = static_cast<size_t>(length);
+    const int32_t slots = SlotCount(fifo);
+    int32_t left = max;
+    // At most two runs: up to the end of the buffer, then from its start.
+    while (left > 0 && !Empty(fifo)) {
+        const int32_t end = fifo->WriteIndex > fifo->ReadIndex ? fifo->WriteIndex : slots;
+        const int32_t run = end - fifo->ReadIndex < left ? end - fifo->ReadIndex : left;
+        std::memcpy(out, Slot(fifo, fifo->ReadIndex), static_cast<size_t>(run) * size);
+        out += static_cast<size_t>(run) * size;
+        left -= run;
+        *count += run;
+        fifo->ReadIndex = fifo->ReadIndex + run == slots ? 0 : fifo->ReadIndex + run;
+    }
+    return 0;
+}

@@ -22,3 +22,24 @@ uint32_t Tavo_RetrieveFIFO(ElementFifo *fifo, void *destination, int32_t length)
 uint32_t Tavo_GetElementPtrFIFO(ElementFifo *fifo, const uint8_t **element);
 uint32_t Tavo_RemoveElementFIFO(ElementFifo *fifo);
 uint32_t Tavo_ClearFIFO(ElementFifo *fifo);
+
+// Runs of elements for readers that move many at a time. The oldest
+// elements that lie side by side in the buffer: at most `max` of them from
+// the read index, never past the buffer's last slot. Like
+// Tavo_GetElementPtrFIFO it answers Tavo_FIFOEmpty, or Tavo_FIFOOverflow
+// once after a loss (clearing the flag, giving no address, removing
+// nothing); otherwise *first is the oldest element and *count (>= 1) the
+// length of the run. *count is 0 on every error. A `max` below 1 looks at
+// nothing: 0 with *count 0.
+uint32_t Tavo_GetRunPtrFIFO(ElementFifo *fifo, int32_t max, const uint8_t **first, int32_t *count);
+// Removes the n oldest elements at once. Tavo_FIFOEmpty, with nothing
+// removed, when n is negative or more than the FIFO holds.
+uint32_t Tavo_RemoveElementsFIFO(ElementFifo *fifo, int32_t n);
+// Copies up to `max` of the oldest elements of `length` bytes each to
+// `destination`, in order across the wrap-around, and removes them; *count
+// is the number copied. After a loss only the oldest element is copied and
+// removed, the flag cleared and Tavo_FIFOOverflow returned (*count 1), as
+// Tavo_RetrieveFIFO does. Also Tavo_ElementSizeInv and Tavo_FIFOEmpty
+// (*count 0, nothing changed); a `max` below 1 copies nothing and gives 0.
+uint32_t Tavo_RetrieveElementsFIFO(ElementFifo *fifo, void *destination, int32_t length, int32_t max,
+                                   int32_t *count);

@@ -26,8 +26,10 @@ bool WaitForEntries(Connection &conn, const TavoTimeStamp &start, int32_t timeou
     }
 }
 
-// Moves up to maxEntries entries out of the FIFO with `take`, which returns
-// 0, or an error and whether the entry at position i was delivered anyway.
+// Moves up to maxEntries entries out of the FIFO with `take`, a run at a
+// time: take(conn, i, want, &taken) moves at most `want` entries to
+// position i on and returns 0, or an error; `taken` counts the entries it
+// delivered either way.
 template <class Take>
 uint32_t ReadEntries(int32_t handle, uint32_t maxEntries, uint32_t *entries, int32_t timeoutMs,
                      Take &&take)
@@ -45,14 +47,12 @@ uint32_t ReadEntries(int32_t handle, uint32_t maxEntries, uint32_t *entries, int
         static_cast<uint32_t>(count) < maxEntries ? static_cast<uint32_t>(count) : maxEntries;
     uint32_t result = 0;
     uint32_t i = 0;
-    for (; i < n; ++i) {
-        bool delivered = false;
-        result = take(*conn, i, &delivered);
-        if (result != 0) {
-            if (delivered)
-                ++i;
+    while (i < n) {
+        int32_t taken = 0;
+        result = take(*conn, i, static_cast<int32_t>(n - i), &taken);
+        i += static_cast<uint32_t>(taken);
+        if (result != 0 || taken == 0)
             break;
-        }
     }
     Tavo_ReleaseThreadLock(&conn->FifoLock);
     *entries = i;
@@ -77,15 +77,16 @@ uint32_t TavoReadFIFOData(int32_t handle, void *buffer, uint32_t maxEntries, uin
                           int32_t timeoutMs)
 {
     auto *out = static_cast<uint8_t *>(buffer);
-    // Converted straight out of the FIFO's buffer. After a loss the entry
-    // stays in the FIFO and is read by the next call.
-    const auto take = [&](Connection &c, uint32_t i, bool *) -> uint32_t {
+    // Converted straight out of the FIFO's buffer, each run of entries that
+    // lie side by side in one pass. After a loss the entry stays in the
+    // FIFO and is read by the next call.
+    const auto take = [&](Connection &c, uint32_t i, int32_t want, int32_t *taken) -> uint32_t {
         const uint8_t *raw = nullptr;
-        if (uint32_t r = Tavo_GetElementPtrFIFO(&c.Fifo, &raw))
+        if (uint32_t r = Tavo_GetRunPtrFIFO(&c.Fifo, want, &raw, taken))
             return r;
         const size_t offset = static_cast<size_t>(i) * c.Layout.ConvertedEntrySize;
-        Tavo_ConvertPositionData(&c, raw, out + offset);
-        Tavo_RemoveElementFIFO(&c.Fifo);
+        Tavo_ConvertPositionRun(&c, raw, *taken, out + offset);
+        Tavo_RemoveElementsFIFO(&c.Fifo, *taken);
         return 0;
     };
     return ReadEntries(handle, maxEntries, entries, timeoutMs, take);
@@ -97,11 +98,10 @@ uint32_t TavoReadFIFODataRaw(int32_t handle, void *buffer, uint32_t maxEntries, 
     auto *out = static_cast<uint8_t *>(buffer);
     // The entry that reports a loss has been copied and removed all the
     // same: it counts among the entries handed out.
-    const auto take = [&](Connection &c, uint32_t i, bool *delivered) {
+    const auto take = [&](Connection &c, uint32_t i, int32_t want, int32_t *taken) {
         const int32_t size = c.Layout.RawEntrySize;
-        const uint32_t r = Tavo_RetrieveFIFO(&c.Fifo, out + static_cast<size_t>(i) * size, size);
-        *delivered = r == Tavo_FIFOOverflow;
-        return r;
+        return Tavo_RetrieveElementsFIFO(&c.Fifo, out + static_cast<size_t>(i) * size, size, want,
+                                         taken);
     };
     return ReadEntries(handle, maxEntries, entries, timeoutMs, take);
 }
