@@ -1,6 +1,9 @@
 // Inside the emulator: dispatch, sessions, faults and the sample stream.
 #pragma once
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -49,6 +52,17 @@ struct Emulator::Impl final : detail::Services {
   uint64_t datagramIndex = 0;
   int udpFd = -1, wrongFd = -1;
   std::vector<std::vector<uint8_t>> packets;
+  // the stream thread's messages of one pass, kept between passes
+  std::vector<mmsghdr> msgs;
+  std::vector<iovec> iovs;
+  std::vector<std::size_t> segments;  // datagrams per message
+  union Control {
+    cmsghdr header;
+    char bytes[CMSG_SPACE(sizeof(uint16_t))];
+  };
+  std::vector<Control> controls;  // the segment size of each merged message
+  bool gso = true;                // the socket takes segmentation offload
+  uint64_t sendQueued();
   ScriptedDevice device;  // after everything its threads use
   std::thread streamThread;
 };

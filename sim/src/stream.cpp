@@ -5,10 +5,14 @@
 // bits); then per axis 16 bytes: status word (u16), position (48-bit
 // counts), timestamp (u32), analogue signals A (low u16) and B (high u16).
 #include <netinet/in.h>
+#include <netinet/udp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <chrono>
 
 #include "emulator_impl.h"
 #include "socket_util.h"
@@ -16,9 +20,16 @@
 namespace tavosim {
 
 namespace {
-constexpr std::size_t kMaxBatch = 64;
-constexpr uint64_t kMaxBacklog = 1000;  // periods the stream may fall behind before it skips
-constexpr auto kMinWait = std::chrono::milliseconds(1);
+// Datagrams per pass and per sendmmsg call: the most one call takes.
+constexpr std::size_t kMaxBatch = 1024;
+constexpr std::size_t kPacketBytes = 50;
+// How far the stream may fall behind its schedule before it skips samples
+// (and reports a lost trigger): this many periods, and at least kMaxLag.
+constexpr uint64_t kMaxBacklog = 1000;
+constexpr auto kMaxLag = std::chrono::milliseconds(20);
+// The shortest sleep between passes; what falls due meanwhile goes out in
+// one burst at the next pass.
+constexpr auto kMinWait = std::chrono::microseconds(100);
 
 std::chrono::nanoseconds StreamPeriod(const DeviceModel& m, const Faults& f) {
   if (f.streamRate > 0) return std::chrono::nanoseconds(static_cast<int64_t>(1e9 / f.streamRate));
@@ -26,12 +37,27 @@ std::chrono::nanoseconds StreamPeriod(const DeviceModel& m, const Faults& f) {
     return std::chrono::microseconds(std::max<uint32_t>(1, m.state.timerPeriod));
   return std::chrono::nanoseconds(0);
 }
+
+// The stream faults of one pass, copied under the lock (without the
+// command faults, whose copy would allocate).
+struct StreamFaults {
+  uint32_t dropEvery, duplicateEvery, wrongSizeEvery, wrongSenderEvery;
+  std::size_t wrongSize;
+};
 }  // namespace
 
 void Emulator::Impl::streamLoop() {
   std::unique_lock lock(mu);
   bool scheduled = false;           // a timer (or forced-rate) sample is pending
   Clock::time_point due = Clock::now();
+  // Buffers of every pass, made once: the packets, and the messages with
+  // their vectors (twice as many, for duplicates).
+  packets.resize(kMaxBatch);
+  for (auto& p : packets) p.reserve(kPacketBytes);
+  msgs.reserve(2 * kMaxBatch);
+  iovs.reserve(2 * kMaxBatch);
+  segments.reserve(2 * kMaxBatch);
+  controls.resize(2 * kMaxBatch);
   while (!stopping) {
     if (!model.state.streaming) {
       scheduled = false;
@@ -47,12 +73,13 @@ void Emulator::Impl::streamLoop() {
       due = now + period;
     }
     model.advance(now);
-    // Timer (or forced-rate) samples that are due, taken at their own instants.
+    // Timer (or forced-rate) samples that are due, taken at their own
+    // instants: a burst catches up with the schedule after a late wake-up.
     std::size_t count = 0;
-    packets.resize(kMaxBatch);
     if (scheduled && due <= now) {
       const uint64_t behind = static_cast<uint64_t>((now - due) / period);
-      if (behind > kMaxBacklog) {  // samples lost: the device reports a lost trigger
+      const uint64_t limit = std::max<uint64_t>(kMaxBacklog, static_cast<uint64_t>(kMaxLag / period));
+      if (behind > limit) {  // samples lost: the device reports a lost trigger
         due += period * (behind - 1);
         for (auto& a : model.state.axes) a.errorMask |= 0x02;
       }
@@ -65,23 +92,25 @@ void Emulator::Impl::streamLoop() {
       --model.state.eventTriggers;
       buildPacket(count++, now, model.triggerCount(now));
     }
-    const uint32_t ip = model.state.destIp;
-    const uint16_t port = model.state.destPort;
-    const Faults f = faults;
     if (count > 0) {
+      const uint32_t ip = model.state.destIp;
+      const uint16_t port = model.state.destPort;
+      const StreamFaults f{faults.dropEvery, faults.duplicateEvery, faults.wrongSizeEvery,
+                           faults.wrongSenderEvery, faults.wrongSize};
+      if (f.wrongSenderEvery && wrongFd < 0)
+        wrongFd = detail::OpenUdpFrom(ParseIPv4(
+            faults.wrongSenderAddress.empty() ? UniqueLoopbackAddress() : faults.wrongSenderAddress));
+      const int wrong = wrongFd;
       lock.unlock();
       if (udpFd < 0) udpFd = detail::OpenUdpFrom(device.addressHostOrder());
       const sockaddr_in to = detail::MakeAddress(ip, port);
-      std::vector<mmsghdr> msgs;
-      std::vector<iovec> iov;
-      msgs.reserve(count * 2);
-      iov.reserve(count * 2);
+      msgs.clear();
+      iovs.clear();
       auto queue = [&](std::vector<uint8_t>& p) {
-        iov.push_back({p.data(), p.size()});
+        iovs.push_back({p.data(), p.size()});
         mmsghdr m{};
         m.msg_hdr.msg_name = const_cast<sockaddr_in*>(&to);
         m.msg_hdr.msg_namelen = sizeof to;
-        m.msg_hdr.msg_iov = &iov.back();
         m.msg_hdr.msg_iovlen = 1;
         msgs.push_back(m);
       };
@@ -92,23 +121,15 @@ void Emulator::Impl::streamLoop() {
         if (f.dropEvery && n % f.dropEvery == 0) continue;
         if (f.wrongSizeEvery && n % f.wrongSizeEvery == 0) p.resize(f.wrongSize, 0);
         if (f.wrongSenderEvery && n % f.wrongSenderEvery == 0) {
-          if (wrongFd < 0)
-            wrongFd = detail::OpenUdpFrom(ParseIPv4(
-                f.wrongSenderAddress.empty() ? UniqueLoopbackAddress() : f.wrongSenderAddress));
-          if (wrongFd >= 0)
-            sent += ::sendto(wrongFd, p.data(), p.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+          if (wrong >= 0)
+            sent += ::sendto(wrong, p.data(), p.size(), 0, reinterpret_cast<const sockaddr*>(&to),
                              sizeof to) > 0;
           continue;
         }
         queue(p);
         if (f.duplicateEvery && n % f.duplicateEvery == 0) queue(p);
       }
-      for (std::size_t at = 0; udpFd >= 0 && at < msgs.size();) {
-        const int n = ::sendmmsg(udpFd, msgs.data() + at, static_cast<unsigned>(msgs.size() - at), 0);
-        if (n <= 0) break;
-        at += static_cast<std::size_t>(n);
-        sent += static_cast<uint64_t>(n);
-      }
+      if (udpFd >= 0) sent += sendQueued();
       lock.lock();
       datagrams += sent;
       cv.notify_all();
@@ -120,6 +141,78 @@ void Emulator::Impl::streamLoop() {
       return stopping || !model.state.streaming || model.state.eventTriggers > 0;
     });
   }
+}
+
+// Sends the datagrams of msgs/iovs (one vector each), in order. Where the
+// socket takes segmentation offload, each run of up to kMaxSegments
+// datagrams of one size goes as one message that the kernel cuts into
+// datagrams of that size: the receiver sees the same datagrams, and the
+// send path runs once per run instead of once per datagram. Returns the
+// number of datagrams sent.
+uint64_t Emulator::Impl::sendQueued() {
+  constexpr std::size_t kMaxSegments = 64;
+  const std::size_t total = msgs.size();
+  if (gso) {
+    // Merge runs into their first message, back to front of the list.
+    std::size_t out = 0;
+    segments.clear();
+    for (std::size_t k = 0; k < total;) {
+      std::size_t end = k + 1;
+      while (end < total && end - k < kMaxSegments && iovs[end].iov_len == iovs[k].iov_len) ++end;
+      mmsghdr m = msgs[k];
+      m.msg_hdr.msg_iov = &iovs[k];
+      m.msg_hdr.msg_iovlen = end - k;
+      m.msg_hdr.msg_control = nullptr;
+      m.msg_hdr.msg_controllen = 0;
+      if (end - k > 1) {
+        Control& c = controls[out];
+        c.header.cmsg_level = SOL_UDP;
+        c.header.cmsg_type = UDP_SEGMENT;
+        c.header.cmsg_len = CMSG_LEN(sizeof(uint16_t));
+        const auto size = static_cast<uint16_t>(iovs[k].iov_len);
+        std::memcpy(CMSG_DATA(&c.header), &size, sizeof size);
+        m.msg_hdr.msg_control = c.bytes;
+        m.msg_hdr.msg_controllen = CMSG_SPACE(sizeof(uint16_t));
+      }
+      msgs[out++] = m;
+      segments.push_back(end - k);
+      k = end;
+    }
+    uint64_t sent = 0;
+    for (std::size_t at = 0; at < out;) {
+      const int n = ::sendmmsg(udpFd, msgs.data() + at, static_cast<unsigned>(out - at), 0);
+      if (n <= 0) {
+        // No offload here: what is left goes datagram by datagram, now and
+        // from now on.
+        if (at == 0 && (errno == EINVAL || errno == EIO || errno == ENOPROTOOPT ||
+                        errno == EOPNOTSUPP)) {
+          gso = false;
+          break;
+        }
+        return sent;
+      }
+      for (int i = 0; i < n; ++i) sent += segments[at + static_cast<std::size_t>(i)];
+      at += static_cast<std::size_t>(n);
+    }
+    if (gso) return sent;
+    // Back to one message per datagram (nothing has been sent).
+    const sockaddr_in* to = static_cast<const sockaddr_in*>(msgs[0].msg_hdr.msg_name);
+    msgs.assign(total, mmsghdr{});
+    for (auto& m : msgs) {
+      m.msg_hdr.msg_name = const_cast<sockaddr_in*>(to);
+      m.msg_hdr.msg_namelen = sizeof *to;
+      m.msg_hdr.msg_iovlen = 1;
+    }
+  }
+  for (std::size_t k = 0; k < total; ++k) msgs[k].msg_hdr.msg_iov = &iovs[k];
+  uint64_t sent = 0;
+  for (std::size_t at = 0; at < total;) {
+    const int n = ::sendmmsg(udpFd, msgs.data() + at, static_cast<unsigned>(total - at), 0);
+    if (n <= 0) break;
+    at += static_cast<std::size_t>(n);
+    sent += static_cast<uint64_t>(n);
+  }
+  return sent;
 }
 
 // Builds packet `slot` from the model, sampled at `t`.
