@@ -108,7 +108,9 @@ TEST(Stress, SixteenThreadsOnOneStreamingConnection)
         ASSERT_NE(s.handle, 0);
         uint32_t made = 0;
         ASSERT_EQ(TavoGetAxis(s.handle, s.axes, 3, &made), 0u);
-        ASSERT_EQ(TavoSetDataCallback(s.handle, &s, 1, 10, OnData), 0u);
+        // Threshold 1: the callers drain the FIFO all the time, so it seldom
+        // holds more than a few entries.
+        ASSERT_EQ(TavoSetDataCallback(s.handle, &s, 1, 1, OnData), 0u);
         ASSERT_EQ(TavoSelectMode(s.handle, 1), 0u);
         std::vector<std::thread> threads;
         std::atomic<int> failures{0};
