@@ -39,8 +39,20 @@ struct ScriptedDevice::Impl {
       std::lock_guard lock(mu);
       ++count;
       if (logLimit > 0) {
-        log.push_back(LoggedFrame{client.index, f});
-        while (log.size() > logLimit) log.pop_front();
+        if (log.size() >= logLimit) {
+          // The oldest entry makes room, and its buffer takes the new frame.
+          LoggedFrame reused = std::move(log.front());
+          log.pop_front();
+          while (log.size() >= logLimit) log.pop_front();
+          reused.client = client.index;
+          reused.frame.code = f.code;
+          reused.frame.length = f.length;
+          reused.frame.counter = f.counter;
+          reused.frame.payload.assign(f.payload.begin(), f.payload.end());
+          log.push_back(std::move(reused));
+        } else {
+          log.push_back(LoggedFrame{client.index, f});
+        }
       }
       cv.notify_all();
       auto it = scripts.find(f.code);

@@ -221,13 +221,9 @@ void Server::clientLoop(Client& c) {
   out.reserve(4096);
   bool open = true;
   while (open) {
-    pollfd fds[2] = {{c.fd, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-    const int p = ::poll(fds, 2, -1);
-    if (p < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (fds[1].revents) break;
+    // A blocking receive, one call per request: whoever ends the connection
+    // (shutdown of the server, a kick, a restart) shuts its socket down,
+    // which ends the receive.
     const ssize_t n = ::recv(c.fd, in.data() + have, in.size() - have, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
