@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <tuple>
 
 #include "emulator_impl.h"
 
@@ -31,6 +32,7 @@ Emulator::Impl::~Impl() {
     stopping = true;
   }
   cv.notify_all();
+  wakeStream();
   streamThread.join();
   device.setFallback({});
   device.setConnectionHook({});
@@ -60,6 +62,7 @@ void Emulator::Impl::connection(const ClientInfo& c, bool up) {
     st.streamOwner.reset();
   }
   cv.notify_all();
+  wakeStream();
 }
 
 void Emulator::Impl::handle(const Frame& f, const ClientInfo& client, Reply& r) {
@@ -72,8 +75,16 @@ void Emulator::Impl::handle(const Frame& f, const ClientInfo& client, Reply& r) 
     r = Reply::ErrorFrame(kErrorNotSupported);
   } else {
     model.advance(now);
+    // The stream thread is woken only when the command changed what it
+    // waits for, not for every command.
+    const DeviceState& st = model.state;
+    const auto streamState = [&] {
+      return std::make_tuple(st.streaming, st.timerTrigger, st.timerPeriod, st.eventTriggers);
+    };
+    const auto before = streamState();
     detail::Context c{f, client, session, r, model, *this, now};
     it->second(c);
+    if (streamState() != before) wakeStream();
   }
   if (logFrames) {
     char line[96];
@@ -98,17 +109,22 @@ void Emulator::Impl::closeClient(std::size_t index) { device.closeClient(index, 
 void Emulator::Impl::requestReset() {
   log("reset: dropping all connections");
   model.state.streaming = false;
+  wakeStream();
   device.restart(model.config.resetDelay, [this] {
     std::lock_guard lock(mu);
     model.powerOn(Clock::now());
     sessions.clear();
     log("reset: listening again");
     cv.notify_all();
+    wakeStream();
   });
   cv.notify_all();
 }
 
-void Emulator::Impl::streamChanged() { cv.notify_all(); }
+void Emulator::Impl::streamChanged() {
+  cv.notify_all();
+  wakeStream();
+}
 
 // --- the public face ---
 
@@ -128,6 +144,7 @@ void Emulator::withModel(const std::function<void(DeviceModel&)>& f) {
     f(impl_->model);
   }
   impl_->cv.notify_all();
+  impl_->wakeStream();
 }
 
 bool Emulator::waitForModel(const std::function<bool(const DeviceModel&)>& pred, Millis timeout) {
@@ -141,6 +158,7 @@ void Emulator::setFaults(Faults faults) {
   if (impl_->wrongFd >= 0) ::close(impl_->wrongFd);
   impl_->wrongFd = -1;
   impl_->cv.notify_all();
+  impl_->wakeStream();
 }
 
 Faults Emulator::faults() const {
@@ -154,6 +172,7 @@ void Emulator::setInputLevel(int port, bool level) {
     impl_->model.setInputLevel(port, level, Clock::now());
   }
   impl_->cv.notify_all();
+  impl_->wakeStream();
 }
 
 void Emulator::setLog(Log log, bool frames) {

@@ -37,7 +37,9 @@ struct Emulator::Impl final : detail::Services {
   void buildPacket(std::size_t count, Clock::time_point now, uint64_t firstTrigger);
 
   mutable std::mutex mu;
-  std::condition_variable cv;  // model changes, stream wake-ups
+  std::condition_variable cv;        // model changes, datagrams sent
+  std::condition_variable streamCv;  // what the stream thread waits for changed
+  void wakeStream() { streamCv.notify_all(); }
   DeviceModel model;
   Faults faults;
   detail::HandlerTable table;

@@ -61,7 +61,7 @@ void Emulator::Impl::streamLoop() {
   while (!stopping) {
     if (!model.state.streaming) {
       scheduled = false;
-      cv.wait(lock, [&] { return stopping || model.state.streaming; });
+      streamCv.wait(lock, [&] { return stopping || model.state.streaming; });
       continue;
     }
     const Clock::time_point now = Clock::now();
@@ -137,7 +137,7 @@ void Emulator::Impl::streamLoop() {
     }
     Clock::time_point wake = now + std::chrono::milliseconds(50);
     if (scheduled) wake = std::max(due, now + kMinWait);
-    cv.wait_until(lock, wake, [&] {
+    streamCv.wait_until(lock, wake, [&] {
       return stopping || !model.state.streaming || model.state.eventTriggers > 0;
     });
   }
