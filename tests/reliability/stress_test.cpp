@@ -119,6 +119,11 @@ TEST(Stress, SixteenThreadsOnOneStreamingConnection)
         for (auto &t : threads)
             t.join();
         EXPECT_EQ(failures.load(), 0);
+        // On a small, busy machine the callers may all be done before the
+        // first datagram is taken in: give the stream its own deadline.
+        const auto streamDeadline = std::chrono::steady_clock::now() + 20s;
+        while (s.callbacks.load() == 0 && std::chrono::steady_clock::now() < streamDeadline)
+            std::this_thread::sleep_for(5ms);
         EXPECT_GT(s.callbacks.load(), 0) << "the stream did not run";
         EXPECT_EQ(s.callbackFailures.load(), 0);
         EXPECT_EQ(TavoSelectMode(s.handle, 0), 0u);
