@@ -134,6 +134,22 @@ TEST_F(Misuse, HandleFreeFunctionsKeepToTheirBuffers)
     EXPECT_STREQ(name.text(), "Ta");
 }
 
+// A test length the frame cannot carry is refused before anything is sent.
+TEST_F(Misuse, TestLengthsOutsideTheFrameAreRefused)
+{
+    std::vector<uint8_t> data(2000, 7);
+    for (int32_t length : {-1, INT32_MIN, 1589, INT32_MAX}) {
+        GuardedBuffer echo(0);
+        int32_t echoed = 5;
+        EXPECT_EQ(TavoTestConnection(connection, data.data(), echo.data(), length, &echoed),
+                  Tavo_IllegalParameter)
+            << length;
+        EXPECT_EQ(echoed, 0);
+        EXPECT_TRUE(echo.intact() && echo.untouched());
+    }
+    EXPECT_EQ(emu.device().requestCount(), 0u);
+}
+
 // Null where the interface allows it.
 TEST_F(Misuse, NullPointersWhereAllowed)
 {
