@@ -42,8 +42,25 @@ uint32_t Tavo_SetSocketTimeout(TavoSocket socket, int32_t timeoutMs);
 uint32_t Tavo_OpenUDP(TavoSocket tcpSocket, TavoSocket *udpSocket, uint32_t *localAddress,
                       uint32_t *localPort);
 int Tavo_WaitForUDPData(TavoSocket udpSocket, int32_t timeoutUs);
+// *received and *sender are written only when a datagram was taken (an
+// empty one included); the result is 1 only for a datagram of 1 byte or more.
 int Tavo_ReceiveUDP(TavoSocket udpSocket, void *buffer, uint32_t bufferLength, int32_t *waiting,
                     int32_t *received, uint32_t *sender);
+
+// One datagram of a batch receive.
+struct TavoDatagramInfo {
+    int32_t Waiting;  // bytes waiting just before it was taken: on Linux its own full length,
+                      // on Windows everything queued
+    int32_t Received; // bytes stored, a longer datagram cut to the buffer length; 0 if empty
+    uint32_t Sender;  // the sender's IPv4 address, host order
+};
+
+// Takes up to `count` waiting datagrams without blocking: datagram i goes to
+// buffers + i * bufferLength and is described by datagrams[i]. Returns the
+// number taken, empty datagrams included; fewer than `count` means that the
+// queue was found empty or the receive failed (the error is not reported).
+int32_t Tavo_ReceiveUDPBatch(TavoSocket udpSocket, uint8_t *buffers, uint32_t bufferLength,
+                             int32_t count, TavoDatagramInfo *datagrams);
 
 // A wake-up signal for a thread that blocks on a UDP socket, so that it can
 // wait for datagrams without a timer and still be stopped at once. Open is

@@ -8,6 +8,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -118,6 +119,41 @@ void DatagramsAreReadWithTheirSender(const char *device)
     CHECK_EQ(behind.Received, 10);
 }
 
+// The batch receive is the single receive in a loop: an empty datagram is
+// taken in its place, a longer one cut to its slot, and a queue longer than
+// the batch is left for the next call.
+void DatagramsAreTakenInBatches(const char *device)
+{
+    Sockets s(device);
+    constexpr uint32_t kSlot = 64;
+    constexpr int32_t kCount = 4;
+    uint8_t buffers[kCount * kSlot];
+    TavoDatagramInfo info[kCount];
+    CHECK_EQ(Tavo_ReceiveUDPBatch(s.Udp, buffers, kSlot, kCount, info), 0);
+
+    Sender sender(s);
+    const size_t lengths[] = {50, 0, 100, 7, 50, 3};
+    for (size_t length : lengths)
+        sender.Send(length);
+    size_t taken = 0;
+    for (int attempt = 0; attempt < 50 && taken < 6; ++attempt) {
+        if (Tavo_WaitForUDPData(s.Udp, 100000) != 1)
+            continue;
+        const int32_t n = Tavo_ReceiveUDPBatch(s.Udp, buffers, kSlot, kCount, info);
+        REQUIRE_EQ(n >= 1 && n <= kCount && taken + static_cast<size_t>(n) <= 6, true);
+        for (int32_t k = 0; k < n; ++k, ++taken) {
+            const size_t want = std::min<size_t>(lengths[taken], kSlot);
+            CHECK_EQ(info[k].Received, static_cast<int32_t>(want));
+            CHECK_TRUE(info[k].Waiting >= static_cast<int32_t>(want));
+            CHECK_CODE(info[k].Sender >> 24, 127u);
+            if (want > 0)
+                CHECK_EQ(buffers[k * kSlot + want - 1], 'd');
+        }
+    }
+    CHECK_EQ(static_cast<int64_t>(taken), 6);
+    CHECK_EQ(Tavo_ReceiveUDPBatch(s.Udp, buffers, kSlot, kCount, info), 0);
+}
+
 void WakeEventEndsTheWait(const char *device)
 {
     Sockets s(device);
@@ -213,6 +249,7 @@ int main(int argc, char **argv)
         {"CommandSocketTimeouts", [&] { CommandSocketTimeouts(device); }},
         {"UdpSocketOnTheCommandInterface", [&] { UdpSocketOnTheCommandInterface(device); }},
         {"DatagramsAreReadWithTheirSender", [&] { DatagramsAreReadWithTheirSender(device); }},
+        {"DatagramsAreTakenInBatches", [&] { DatagramsAreTakenInBatches(device); }},
         {"WakeEventEndsTheWait", [&] { WakeEventEndsTheWait(device); }},
         {"ThreadsRunAtTimeCriticalPriorityUnderOneLock",
          [] { ThreadsRunAtTimeCriticalPriorityUnderOneLock(); }},

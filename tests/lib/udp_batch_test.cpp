@@ -1,0 +1,150 @@
+// The batch receive of the platform services on Linux: each datagram in its
+// own slot with its length, its size as the bytes waiting and its sender;
+// empty datagrams taken in place, longer ones cut, and a queue longer than
+// one batch left for the next call.
+#include "platform.h"
+#include "tavolink.h"
+
+#include "tavosim/net.h"
+#include "tavosim/scripted_device.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kUntouched = 0xEE;
+
+struct Outgoing {
+    size_t Length;
+    bool FromStranger;
+};
+
+struct BatchCase {
+    const char *Name;
+    std::vector<Outgoing> Datagrams;
+    int32_t Count;         // datagrams asked for per call
+    uint32_t BufferLength; // bytes per slot
+};
+
+void PrintTo(const BatchCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+std::vector<Outgoing> Many(int n, size_t length)
+{
+    return std::vector<Outgoing>(static_cast<size_t>(n), Outgoing{length, false});
+}
+
+// Datagram i carries its number in the first byte and a pattern of its own
+// after it, so that a slot shows which datagram landed in it.
+std::vector<uint8_t> Payload(size_t index, size_t length)
+{
+    std::vector<uint8_t> bytes(length);
+    for (size_t k = 0; k < length; ++k)
+        bytes[k] = static_cast<uint8_t>(k == 0 ? index : (index * 31 + k) % 251);
+    return bytes;
+}
+
+class UdpBatch : public testing::TestWithParam<BatchCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(Tavo_OpenSocket(device.addressHostOrder(), &tcp, 1000), 0u);
+        ASSERT_EQ(Tavo_OpenUDP(tcp, &udp, &address, &port), 0u);
+    }
+    void TearDown() override
+    {
+        for (TavoSocket s : {udp, tcp})
+            if (s != Tavo_NoSocket)
+                Tavo_CloseSocket(s);
+    }
+
+    tavosim::ScriptedDevice device;
+    TavoSocket tcp = Tavo_NoSocket;
+    TavoSocket udp = Tavo_NoSocket;
+    uint32_t address = 0;
+    uint32_t port = 0;
+};
+
+TEST_P(UdpBatch, EveryDatagramInOrderInItsOwnSlot)
+{
+    const BatchCase &c = GetParam();
+    const size_t slot = c.BufferLength;
+    const size_t count = static_cast<size_t>(c.Count);
+
+    // Nothing waiting: nothing taken, at once.
+    std::vector<uint8_t> buffers(count * slot, kUntouched);
+    std::vector<TavoDatagramInfo> info(count);
+    EXPECT_EQ(Tavo_ReceiveUDPBatch(udp, buffers.data(), c.BufferLength, c.Count, info.data()), 0);
+
+    const std::string stranger = tavosim::UniqueLoopbackAddress();
+    for (size_t i = 0; i < c.Datagrams.size(); ++i) {
+        const Outgoing &d = c.Datagrams[i];
+        const std::vector<uint8_t> bytes = Payload(i, d.Length);
+        ASSERT_TRUE(d.FromStranger
+                        ? device.sendDatagramFrom(stranger, address, static_cast<uint16_t>(port),
+                                                  bytes)
+                        : device.sendDatagram(address, static_cast<uint16_t>(port), bytes));
+    }
+
+    // Calls until every datagram is in (they may trickle in on a busy
+    // machine); each one is checked against what was sent.
+    size_t taken = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (taken < c.Datagrams.size() && std::chrono::steady_clock::now() < deadline) {
+        if (Tavo_WaitForUDPData(udp, 100000) != 1)
+            continue;
+        std::fill(buffers.begin(), buffers.end(), kUntouched);
+        const int32_t n =
+            Tavo_ReceiveUDPBatch(udp, buffers.data(), c.BufferLength, c.Count, info.data());
+        ASSERT_GE(n, 1) << "the socket was readable";
+        ASSERT_LE(n, c.Count);
+        ASSERT_LE(taken + static_cast<size_t>(n), c.Datagrams.size());
+        for (size_t k = 0; k < static_cast<size_t>(n); ++k, ++taken) {
+            SCOPED_TRACE("datagram " + std::to_string(taken) + ", slot " + std::to_string(k));
+            const Outgoing &d = c.Datagrams[taken];
+            const size_t kept = std::min(d.Length, slot);
+            EXPECT_EQ(info[k].Waiting, static_cast<int32_t>(d.Length));
+            EXPECT_EQ(info[k].Received, static_cast<int32_t>(kept));
+            EXPECT_EQ(info[k].Sender, d.FromStranger ? tavosim::ParseIPv4(stranger)
+                                                     : device.addressHostOrder());
+            const uint8_t *p = buffers.data() + k * slot;
+            const std::vector<uint8_t> want = Payload(taken, d.Length);
+            EXPECT_EQ(std::vector<uint8_t>(p, p + kept),
+                      std::vector<uint8_t>(want.begin(), want.begin() + static_cast<long>(kept)));
+            EXPECT_EQ(std::vector<uint8_t>(p + kept, p + slot),
+                      std::vector<uint8_t>(slot - kept, kUntouched))
+                << "bytes written behind the datagram";
+        }
+        // Slots behind the last datagram taken stay as they were.
+        EXPECT_EQ(std::vector<uint8_t>(buffers.begin() + static_cast<long>(n * slot), buffers.end()),
+                  std::vector<uint8_t>((count - static_cast<size_t>(n)) * slot, kUntouched));
+    }
+    EXPECT_EQ(taken, c.Datagrams.size());
+    EXPECT_EQ(Tavo_ReceiveUDPBatch(udp, buffers.data(), c.BufferLength, c.Count, info.data()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UdpBatch,
+    testing::Values(
+        BatchCase{"EmptyDatagramInTheMiddle", {{3, false}, {0, false}, {5, false}}, 8, 16},
+        BatchCase{"EmptyDatagramsFirstAndLast", {{0, false}, {7, false}, {0, false}}, 4, 16},
+        BatchCase{"LongerDatagramIsCutToItsSlot", {{300, false}, {50, false}, {256, false}}, 4,
+                  256},
+        BatchCase{"StrangerIsReportedWithItsAddress",
+                  {{50, false}, {50, true}, {50, false}},
+                  4,
+                  64},
+        BatchCase{"MoreWaitingThanOneBatch", Many(100, 50), 40, 64},
+        BatchCase{"BatchLargerThanOneSystemCallTakes", Many(100, 20), 80, 32},
+        BatchCase{"OneAtATime", Many(5, 50), 1, 64}),
+    [](const testing::TestParamInfo<BatchCase> &info) { return std::string(info.param.Name); });
+
+} // namespace
