@@ -99,11 +99,3 @@ void Tavo_GetStartTime(TavoTimeStamp *stamp)
     stamp->Seconds = ts.tv_sec;
     stamp->Milliseconds = static_cast<int32_t>(ts.tv_nsec / 1000000L);
 }
-
-int32_t Tavo_TimeElapsed(const TavoTimeStamp *stamp)
-{
-    TavoTimeStamp now;
-    Tavo_GetStartTime(&now);
-    return static_cast<int32_t>((now.Seconds - stamp->Seconds) * 1000 +
-                                (now.Milliseconds - stamp->Milliseconds));
-}

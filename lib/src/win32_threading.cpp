@@ -112,11 +112,3 @@ void Tavo_GetStartTime(TavoTimeStamp *stamp)
     stamp->Seconds = ticks / frequency;
     stamp->Milliseconds = static_cast<int32_t>((ticks % frequency) * 1000 / frequency);
 }
-
-int32_t Tavo_TimeElapsed(const TavoTimeStamp *stamp)
-{
-    TavoTimeStamp now;
-    Tavo_GetStartTime(&now);
-    return static_cast<int32_t>((now.Seconds - stamp->Seconds) * 1000 +
-                                (now.Milliseconds - stamp->Milliseconds));
-}
