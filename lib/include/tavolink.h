@@ -350,8 +350,10 @@ TAVO_API uint32_t TavoSetHostname(int32_t handle, const char *hostname);
  *
  *  @param handle       connection handle from TavoOpen
  *  @param[out] buffer  receives the text
- *  @param size         size of buffer in bytes
- *  @return 0 on success, else Tavo_CantRdHostname, Tavo_InvalidHandle, a
+ *  @param size         size of buffer in bytes; 0 writes nothing and answers
+ *                      Tavo_BufferTooSmall
+ *  @return 0 on success, else Tavo_BufferTooSmall, Tavo_CantRdHostname,
+ *          Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
  */
@@ -1319,12 +1321,12 @@ TAVO_API uint32_t TavoReadInputs(int32_t handle, uint8_t *levels);
  */
 TAVO_API uint32_t TavoReadOutputs(int32_t handle, uint8_t *levels);
 
-/** The device's current error message text, cut and terminated to capacity
- *  (at least 1). Tavo_NoErrorMessage.
+/** The device's current error message text, cut and terminated to capacity.
+ *  Tavo_NoErrorMessage.
  *
  *  @param handle       connection handle from TavoOpen
  *  @param[out] buffer  receives the message text
- *  @param capacity     size of buffer in bytes, at least 1
+ *  @param capacity     size of buffer in bytes; 0 writes nothing
  *  @return 0 on success, else Tavo_NoErrorMessage, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
@@ -1572,8 +1574,11 @@ TAVO_API uint32_t TavoGet_ErrorCompTable(int32_t axis, uint8_t *buffer, int32_t 
  *
  *  @param handle  connection handle from TavoOpen
  *  @param list    the parameter list
- *  @param length  length of list in bytes
- *  @return 0 on success, else Tavo_InvParamList, Tavo_InvalidHandle, a
+ *  @param length  length of list in bytes; a list longer than 11991 bytes up
+ *                 to and including its end mark is refused before anything
+ *                 is sent
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvParamList,
+ *          Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
  */
@@ -1584,8 +1589,11 @@ TAVO_API uint32_t TavoSet_ParameterList(int32_t handle, const uint8_t *list, uin
  *
  *  @param handle  connection handle from TavoOpen
  *  @param table   the error-compensation table
- *  @param length  length of table in bytes
- *  @return 0 on success, else Tavo_InvCmpTable, Tavo_InvalidHandle, a
+ *  @param length  length of table in bytes; a table longer than 11991 bytes
+ *                 up to and including its end mark is refused before anything
+ *                 is sent
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvCmpTable,
+ *          Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
  */
