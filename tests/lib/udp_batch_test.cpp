@@ -95,7 +95,11 @@ TEST_P(UdpBatch, EveryDatagramInOrderInItsOwnSlot)
     }
 
     // Calls until every datagram is in (they may trickle in on a busy
-    // machine); each one is checked against what was sent.
+    // machine); each one is checked against what was sent. The port may
+    // have served another test's stream before: datagrams from other
+    // senders are passed over.
+    const uint32_t ours[] = {device.addressHostOrder(), tavosim::ParseIPv4(stranger)};
+    const auto isOurs = [&](uint32_t sender) { return sender == ours[0] || sender == ours[1]; };
     size_t taken = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (taken < c.Datagrams.size() && std::chrono::steady_clock::now() < deadline) {
@@ -106,15 +110,16 @@ TEST_P(UdpBatch, EveryDatagramInOrderInItsOwnSlot)
             Tavo_ReceiveUDPBatch(udp, buffers.data(), c.BufferLength, c.Count, info.data());
         ASSERT_GE(n, 1) << "the socket was readable";
         ASSERT_LE(n, c.Count);
-        ASSERT_LE(taken + static_cast<size_t>(n), c.Datagrams.size());
-        for (size_t k = 0; k < static_cast<size_t>(n); ++k, ++taken) {
+        for (size_t k = 0; k < static_cast<size_t>(n); ++k) {
+            if (!isOurs(info[k].Sender))
+                continue;
+            ASSERT_LT(taken, c.Datagrams.size()) << "more datagrams than were sent";
             SCOPED_TRACE("datagram " + std::to_string(taken) + ", slot " + std::to_string(k));
             const Outgoing &d = c.Datagrams[taken];
             const size_t kept = std::min(d.Length, slot);
             EXPECT_EQ(info[k].Waiting, static_cast<int32_t>(d.Length));
             EXPECT_EQ(info[k].Received, static_cast<int32_t>(kept));
-            EXPECT_EQ(info[k].Sender, d.FromStranger ? tavosim::ParseIPv4(stranger)
-                                                     : device.addressHostOrder());
+            EXPECT_EQ(info[k].Sender, ours[d.FromStranger ? 1 : 0]);
             const uint8_t *p = buffers.data() + k * slot;
             const std::vector<uint8_t> want = Payload(taken, d.Length);
             EXPECT_EQ(std::vector<uint8_t>(p, p + kept),
@@ -122,13 +127,18 @@ TEST_P(UdpBatch, EveryDatagramInOrderInItsOwnSlot)
             EXPECT_EQ(std::vector<uint8_t>(p + kept, p + slot),
                       std::vector<uint8_t>(slot - kept, kUntouched))
                 << "bytes written behind the datagram";
+            ++taken;
         }
         // Slots behind the last datagram taken stay as they were.
         EXPECT_EQ(std::vector<uint8_t>(buffers.begin() + static_cast<long>(n * slot), buffers.end()),
                   std::vector<uint8_t>((count - static_cast<size_t>(n)) * slot, kUntouched));
     }
     EXPECT_EQ(taken, c.Datagrams.size());
-    EXPECT_EQ(Tavo_ReceiveUDPBatch(udp, buffers.data(), c.BufferLength, c.Count, info.data()), 0);
+    // Nothing of ours is left behind.
+    const int32_t rest =
+        Tavo_ReceiveUDPBatch(udp, buffers.data(), c.BufferLength, c.Count, info.data());
+    for (int32_t k = 0; k < rest; ++k)
+        EXPECT_FALSE(isOurs(info[k].Sender)) << "slot " << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(
