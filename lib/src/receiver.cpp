@@ -10,6 +10,9 @@ namespace {
 // are 50 bytes, a longer datagram is cut and then refused by the FIFO.
 constexpr uint32_t kDatagramBuffer = 256;
 
+// Datagrams taken off the socket with one batch receive.
+constexpr int32_t kBatchSize = 64;
+
 // A stop wakes the wait through ReceiverWake; the time-out only bounds how
 // long a stop request set without a wake-up could go unnoticed.
 constexpr int32_t kWaitTimeoutUs = 50000;
@@ -20,30 +23,52 @@ struct CallbackCopy {
     int32_t Threshold;
 };
 
+// The datagrams of the last batch receive, kept on the receiver thread's
+// stack from pass to pass. Those from Next on are still to be handled: an
+// empty datagram ends a pass as an empty socket does, and the datagrams
+// behind it in its batch open the next pass.
+struct Batch {
+    uint8_t Data[kBatchSize][kDatagramBuffer];
+    TavoDatagramInfo Info[kBatchSize];
+    int32_t Count = 0;
+    int32_t Next = 0;
+
+    bool Pending() const { return Next < Count; }
+};
+
 // Moves every waiting datagram into the FIFO; returns false when a stop
 // request was seen. `seen` receives the number of entries in the FIFO after
 // the last insert of this pass (0 when nothing was stored).
-bool Drain(Connection &conn, uint8_t *buffer, int32_t *seen, CallbackCopy *copy)
+bool Drain(Connection &conn, Batch &batch, int32_t *seen, CallbackCopy *copy)
 {
     TavoLockGuard guard(conn.FifoLock);
     const TavoSocket socket = conn.Link.UdpSocket;
-    int32_t waiting = 0;
-    int32_t received = 0;
-    uint32_t sender = 0;
+    // A short batch in this pass: the socket had nothing more waiting.
+    bool socketEmpty = false;
     for (;;) {
-        const int got =
-            Tavo_ReceiveUDP(socket, buffer, kDatagramBuffer, &waiting, &received, &sender);
-        if (waiting > conn.UdpMaxBytes)
-            conn.UdpMaxBytes = waiting;
-        if (!got)
+        if (!batch.Pending()) {
+            if (socketEmpty)
+                break;
+            batch.Next = 0;
+            batch.Count = Tavo_ReceiveUDPBatch(socket, &batch.Data[0][0], kDatagramBuffer,
+                                               kBatchSize, batch.Info);
+            socketEmpty = batch.Count < kBatchSize;
+            if (batch.Count == 0)
+                break;
+        }
+        const int32_t index = batch.Next++;
+        const TavoDatagramInfo &d = batch.Info[index];
+        if (d.Waiting > conn.UdpMaxBytes)
+            conn.UdpMaxBytes = d.Waiting;
+        if (d.Received == 0)
             break;
         if (conn.StopRequest.load())
             return false;
-        if (sender != conn.DeviceAddress)
+        if (d.Sender != conn.DeviceAddress)
             continue;
         int32_t count = 0;
         // A datagram of another length is refused by the FIFO, and so dropped.
-        if (Tavo_InsertFIFO(&conn.Fifo, buffer, received, &count) == 0)
+        if (Tavo_InsertFIFO(&conn.Fifo, batch.Data[index], d.Received, &count) == 0)
             *seen = count;
     }
     *copy = CallbackCopy{conn.DataCallback, conn.CallbackContext, conn.CallbackThreshold};
@@ -55,13 +80,16 @@ bool Drain(Connection &conn, uint8_t *buffer, int32_t *seen, CallbackCopy *copy)
 void Tavo_SoftRealtimeHandlerUDP(void *argument)
 {
     Connection &conn = *static_cast<Connection *>(argument);
-    uint8_t buffer[kDatagramBuffer];
+    Batch batch;
     while (!conn.StopRequest.load()) {
         int32_t seen = 0;
-        if (Tavo_WaitForUDPDataOrWake(conn.Link.UdpSocket, &conn.ReceiverWake, kWaitTimeoutUs) != 1)
+        // Datagrams left from the last batch are waiting as surely as those
+        // on the socket.
+        if (!batch.Pending() &&
+            Tavo_WaitForUDPDataOrWake(conn.Link.UdpSocket, &conn.ReceiverWake, kWaitTimeoutUs) != 1)
             continue;
         CallbackCopy copy{};
-        if (!Drain(conn, buffer, &seen, &copy))
+        if (!Drain(conn, batch, &seen, &copy))
             break;
         if (copy.Callback != nullptr && seen >= copy.Threshold)
             copy.Callback(conn.OwnHandle, seen, copy.Context);
