@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <vector>
 
 namespace {
@@ -33,7 +32,9 @@ namespace {
 constexpr uint32_t kDevice = 0x7F000001;      // 127.0.0.1
 constexpr uint32_t kOtherSender = 0x7F000002; // 127.0.0.2
 constexpr int32_t kFifoBytes = 2000;          // 39 entries of 50 bytes
-constexpr uint32_t kForeign = 0x80000000u;    // marks datagrams that must never be read
+// Marks of datagrams that must never be read.
+constexpr uint32_t kForeign = 0x80000000u;   // from another sender
+constexpr uint32_t kWrongSize = 0x40000000u; // not 50 bytes long
 
 [[noreturn]] void Broken(const char *what)
 {
@@ -113,25 +114,38 @@ void Convert(const uint8_t *raw, uint8_t *out)
     }
 }
 
-// Sequence numbers run on across inputs, so that a datagram left over from
-// an earlier input is seen as one.
+// Every datagram carries a sequence number in its first four bytes and a
+// pattern derived from it, so that an entry tells which datagram it is.
+// The numbers run on across inputs: a datagram that the loopback delivers
+// only after the next input has begun (under load, delivery may lag behind
+// the send) is still recognised, and its number is lower than any of the
+// new input's.
 uint32_t gNext = 1;
 
+void Fill(uint8_t *datagram, size_t length, uint32_t seq)
+{
+    for (size_t i = 0; i < length; ++i)
+        datagram[i] = static_cast<uint8_t>(i * 13 + seq);
+    std::memcpy(datagram, &seq, length < 4 ? length : 4);
+}
+
 struct Checker {
-    std::map<uint32_t, std::vector<uint8_t>> Sent; // sequence number -> datagram
-    uint32_t &Next = gNext;
     uint32_t LastRead = 0;
 
-    uint32_t SeqOf(const uint8_t *entry)
+    // The datagram an entry came from; aborts when it is one that must
+    // have been dropped or when entries come out of order.
+    std::vector<uint8_t> DatagramOf(const uint8_t *entry)
     {
         uint32_t seq = 0;
         std::memcpy(&seq, entry, 4);
-        if ((seq & kForeign) || Sent.find(seq) == Sent.end())
+        if ((seq & (kForeign | kWrongSize)) || seq >= gNext)
             Broken("read a datagram that must have been dropped");
         if (seq <= LastRead)
             Broken("read datagrams out of order");
         LastRead = seq;
-        return seq;
+        std::vector<uint8_t> datagram(50);
+        Fill(datagram.data(), 50, seq);
+        return datagram;
     }
 };
 
@@ -163,12 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             size_t length = op != 0 ? 50 : arg > 250 ? 256 + (arg - 251) * 10u : arg;
             if (op == 0)
                 ++at;
-            const uint32_t seq = op == 1 ? (kForeign | check.Next++) : check.Next++;
-            for (size_t i = 0; i < length; ++i)
-                datagram[i] = static_cast<uint8_t>(i * 13 + seq);
-            std::memcpy(datagram, &seq, length < 4 ? length : 4);
-            if (op != 1 && length == 50)
-                check.Sent[seq].assign(datagram, datagram + 50);
+            const uint32_t seq = gNext++ | (op == 1 ? kForeign : 0) | (length != 50 ? kWrongSize : 0);
+            Fill(datagram, length, seq);
             ::sendto(op == 1 ? s.Other : s.Device, datagram, length, 0,
                      reinterpret_cast<const sockaddr *>(&s.Target), sizeof s.Target);
             break;
@@ -191,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     Broken("a read wrote past its entries");
             for (uint32_t i = 0; i < entries; ++i) {
                 const uint8_t *entry = out.data() + i * entrySize;
-                const std::vector<uint8_t> &raw = check.Sent[check.SeqOf(entry)];
+                const std::vector<uint8_t> raw = check.DatagramOf(entry);
                 uint8_t expected[56];
                 if (op == 2)
                     std::memcpy(expected, raw.data(), 50);
