@@ -15,7 +15,7 @@ constexpr int32_t kBatchSize = 64;
 
 // A stop wakes the wait through ReceiverWake; the time-out only bounds how
 // long a stop request set without a wake-up could go unnoticed.
-constexpr int32_t kWaitTimeoutUs = 50000;
+constexpr int32_t kWaitTimeoutUs = 250000;
 
 struct CallbackCopy {
     TavoDataCallback Callback;
