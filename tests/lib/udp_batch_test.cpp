@@ -79,10 +79,15 @@ TEST_P(UdpBatch, EveryDatagramInOrderInItsOwnSlot)
     const size_t slot = c.BufferLength;
     const size_t count = static_cast<size_t>(c.Count);
 
-    // Nothing waiting: nothing taken, at once.
+    // Nothing of this device waiting: nothing of it taken, at once. (The
+    // port may still get a late datagram of another test's stream.)
     std::vector<uint8_t> buffers(count * slot, kUntouched);
     std::vector<TavoDatagramInfo> info(count);
-    EXPECT_EQ(Tavo_ReceiveUDPBatch(udp, buffers.data(), c.BufferLength, c.Count, info.data()), 0);
+    const int32_t early =
+        Tavo_ReceiveUDPBatch(udp, buffers.data(), c.BufferLength, c.Count, info.data());
+    for (int32_t k = 0; k < early; ++k)
+        EXPECT_NE(info[static_cast<size_t>(k)].Sender, device.addressHostOrder());
+    std::fill(buffers.begin(), buffers.end(), kUntouched);
 
     const std::string stranger = tavosim::UniqueLoopbackAddress();
     for (size_t i = 0; i < c.Datagrams.size(); ++i) {
