@@ -13,8 +13,11 @@ uint32_t Execute(Connection *conn, CommandBuffer *buffer, int32_t *payloadLength
 {
     if (!Ready(conn))
         return Tavo_NotInitialized;
-    // Every execute call takes the next counter, whatever its outcome.
-    const int32_t counter = conn->Counter++;
+    // Every execute call takes the next counter, whatever its outcome. The
+    // device's counter field is an unsigned 32-bit word, so the count runs on
+    // past 2^31 - 1 instead of overflowing the signed field.
+    const int32_t counter = conn->Counter;
+    conn->Counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u);
     const auto op = send ? conn->Interface->ExecuteCommand : conn->Interface->ExecuteCommand_1;
     return op(conn->LinkState, counter, buffer, payloadLength);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 
 using namespace std::chrono_literals;
 using tavosim::Reply;
@@ -229,6 +230,22 @@ TEST_F(Transport, PackagesCarryConsecutiveCounters)
     ASSERT_EQ(cmd.GetBytes(0, data, 3), 0u);
     EXPECT_EQ(data[2], 5);
     EXPECT_EQ(conn.Counter, 2);
+}
+
+// A long-lived connection passes 2^31 - 1 exchanges: the counter on the wire
+// goes on to 0x80000000 and its reply is still matched.
+TEST_F(Transport, CounterRunsOnPastTheSignedRange)
+{
+    device.reply(kGetPosition, PositionReply(9));
+    conn.Counter = INT32_MAX;
+    ASSERT_EQ(GetPosition(), 0u);
+    ASSERT_EQ(GetPosition(), 0u);
+    EXPECT_EQ(position, 9);
+    EXPECT_EQ(static_cast<uint32_t>(conn.Counter), 0x80000001u);
+    const auto log = device.requests();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].frame.counter, 0x7FFFFFFFu);
+    EXPECT_EQ(log[1].frame.counter, 0x80000000u);
 }
 
 TEST(CommandInterface, WithoutInterfaceAnswersNotInitialized)
