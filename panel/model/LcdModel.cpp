@@ -21,7 +21,7 @@ void CopyAsCString(const char* source, std::array<char, kLcdBufferSize>& target)
 // the buffer.
 bool DiffersFrom22(const std::array<char, kLcdBufferSize>& a,
                    const std::array<char, kLcdBufferSize>& b) {
-  const std::size_t from = LcdOffset::RepaintFrom;
+  const std::size_t from = LcdRecord::RepaintFrom;
   return std::strncmp(a.data() + from, b.data() + from, kLcdBufferSize - from) != 0;
 }
 
@@ -30,33 +30,33 @@ bool DiffersFrom22(const std::array<char, kLcdBufferSize>& a,
 bool LcdModel::UpdateIndicators(const char* record) {
   CopyAsCString(record, record_);
   const auto at = [this](std::size_t offset) { return record_[offset]; };
-  inputMode_ = at(LcdOffset::InputMode);
-  unitFlag_ = at(LcdOffset::UnitFlag);
-  datumFlag_ = at(LcdOffset::DatumFlag);
-  distanceToGoFlag_ = at(LcdOffset::DistanceToGoFlag);
-  axisCombination_ = at(LcdOffset::AxisCombination);
-  byte28_ = at(LcdOffset::Byte28);
-  softKeyPage_ = at(LcdOffset::SoftKeyPage);
-  scalingFlag_ = at(LcdOffset::ScalingFlag);
-  byte33_ = at(LcdOffset::Byte33);
-  compensationFlag_ = at(LcdOffset::CompensationFlag);
-  byte36_ = at(LcdOffset::Byte36);
-  sortLess_ = at(LcdOffset::SortLess);
-  sortEqual_ = at(LcdOffset::SortEqual);
-  sortGreater_ = at(LcdOffset::SortGreater);
-  seriesMin_ = at(LcdOffset::SeriesMin);
-  seriesActual_ = at(LcdOffset::SeriesActual);
-  seriesMax_ = at(LcdOffset::SeriesMax);
-  seriesDiff_ = at(LcdOffset::SeriesDiff);
-  setIndicator_ = at(LcdOffset::SetIndicator);
-  refIndicator_ = at(LcdOffset::RefIndicator);
+  inputMode_ = at(LcdRecord::InputMode);
+  unitFlag_ = at(LcdRecord::UnitFlag);
+  datumFlag_ = at(LcdRecord::DatumFlag);
+  distanceToGoFlag_ = at(LcdRecord::DistanceToGoFlag);
+  axisCombination_ = at(LcdRecord::AxisCombination);
+  byte28_ = at(LcdRecord::Byte28);
+  softKeyPage_ = at(LcdRecord::SoftKeyPage);
+  scalingFlag_ = at(LcdRecord::ScalingFlag);
+  byte33_ = at(LcdRecord::Byte33);
+  compensationFlag_ = at(LcdRecord::CompensationFlag);
+  byte36_ = at(LcdRecord::Byte36);
+  sortLess_ = at(LcdRecord::SortLess);
+  sortEqual_ = at(LcdRecord::SortEqual);
+  sortGreater_ = at(LcdRecord::SortGreater);
+  seriesMin_ = at(LcdRecord::SeriesMin);
+  seriesActual_ = at(LcdRecord::SeriesActual);
+  seriesMax_ = at(LcdRecord::SeriesMax);
+  seriesDiff_ = at(LcdRecord::SeriesDiff);
+  setIndicator_ = at(LcdRecord::SetIndicator);
+  refIndicator_ = at(LcdRecord::RefIndicator);
   if (!DiffersFrom22(record_, previousRecord_)) return false;
   CopyAsCString(record_.data(), previousRecord_);
   return true;
 }
 
 void LcdModel::SetDisplayText(std::string_view text) {
-  displayText_.assign(text.substr(0, LcdOffset::DisplayTextLength));
+  displayText_.assign(text.substr(0, LcdRecord::DisplayTextLength));
 }
 
 }  // namespace tavopanel

@@ -22,6 +22,8 @@ class LcdModel {
 
   const std::string& DisplayText() const { return displayText_; }
   const std::array<char, kLcdBufferSize>& Record() const { return record_; }
+  // The record last taken for drawing.
+  const std::array<char, kLcdBufferSize>& PreviousRecord() const { return previousRecord_; }
 
   char InputMode() const { return inputMode_; }
   char UnitFlag() const { return unitFlag_; }

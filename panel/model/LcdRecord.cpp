@@ -14,11 +14,11 @@ std::string BoundedText(const char* start, std::size_t length) {
 }  // namespace
 
 std::string RecordTag(const char* buffer) {
-  return BoundedText(buffer + LcdOffset::Tag, LcdOffset::TagLength);
+  return BoundedText(buffer + LcdRecord::Tag, LcdRecord::TagLength);
 }
 
 std::string RecordDisplayText(const char* buffer) {
-  return BoundedText(buffer + LcdOffset::DisplayText, LcdOffset::DisplayTextLength);
+  return BoundedText(buffer + LcdRecord::DisplayText, LcdRecord::DisplayTextLength);
 }
 
 bool IsDisplayRecord(const char* buffer) { return RecordTag(buffer) == kDisplayRecordTag; }

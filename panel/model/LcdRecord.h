@@ -9,7 +9,9 @@ namespace tavopanel {
 // The panel asks for at most this many bytes of the record.
 inline constexpr std::size_t kLcdBufferSize = 100;
 
-namespace LcdOffset {
+// The device's LCD record: the byte offset of each field from the start of
+// the reply.
+namespace LcdRecord {
 inline constexpr std::size_t Tag = 0;
 inline constexpr std::size_t TagLength = 4;
 inline constexpr std::size_t DisplayText = 5;
@@ -36,7 +38,7 @@ inline constexpr std::size_t SetIndicator = 45;
 inline constexpr std::size_t RefIndicator = 46;
 // The part of the record whose change makes the view draw again.
 inline constexpr std::size_t RepaintFrom = 22;
-}  // namespace LcdOffset
+}  // namespace LcdRecord
 
 // The tag that marks a display record.
 inline constexpr char kDisplayRecordTag[] = "posi";

@@ -191,7 +191,7 @@ void PanelDialog::PollTick() {
   }
   if (!IsDisplayRecord(buffer.data())) return;
   lcdView_->UpdateIndicators(buffer.data());
-  SoftKeyPage = buffer[LcdOffset::SoftKeyPage];
+  SoftKeyPage = buffer[LcdRecord::SoftKeyPage];
   const std::string text = RecordDisplayText(buffer.data());
   if (text != PreviousDisplayText) {
     PreviousDisplayText = text;

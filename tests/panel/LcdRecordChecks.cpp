@@ -28,7 +28,7 @@ std::string CheckLcdRecordInvariants(const std::uint8_t* data, std::size_t size)
   std::memcpy(buffer.data(), data, size < buffer.size() ? size : buffer.size());
 
   const std::string text = RecordDisplayText(buffer.data());
-  if (text.size() > LcdOffset::DisplayTextLength) return "display text longer than 12";
+  if (text.size() > LcdRecord::DisplayTextLength) return "display text longer than 12";
   if (text.find('\0') != std::string::npos) return "display text holds a NUL";
   if (IsDisplayRecord(buffer.data()) != (std::memcmp(buffer.data(), "posi", 4) == 0)) {
     return "tag check disagrees with the bytes";
@@ -37,8 +37,8 @@ std::string CheckLcdRecordInvariants(const std::uint8_t* data, std::size_t size)
   LcdModel model;
   const bool first = model.UpdateIndicators(buffer.data());
   if (model.UpdateIndicators(buffer.data())) return "an equal record repainted again";
-  const bool emptyFrom22 = buffer[LcdOffset::RepaintFrom] == '\0' ||
-                           std::memchr(buffer.data(), '\0', LcdOffset::RepaintFrom) != nullptr;
+  const bool emptyFrom22 = buffer[LcdRecord::RepaintFrom] == '\0' ||
+                           std::memchr(buffer.data(), '\0', LcdRecord::RepaintFrom) != nullptr;
   if (first == emptyFrom22) return "first record's repaint does not follow bytes 22 on";
   model.SetDisplayText(text);
 

@@ -155,6 +155,33 @@ TEST(LcdModelTest, UnitChangeAloneIsKeptForTheNextPicture) {
   EXPECT_EQ(model.UnitFlag(), '1');
 }
 
+// The record kept for the change detection is the one last drawn: a change
+// before byte 22 stays out of it until the next change from byte 22 on, and
+// both copies end at the record's first NUL.
+TEST(LcdModelTest, PreviousRecordIsTheRecordLastTakenForDrawing) {
+  const auto bytes = [](const std::array<char, 100>& a) { return std::string(a.data(), a.size()); };
+  LcdModel model;
+  RecordBuilder record;
+  ASSERT_TRUE(model.UpdateIndicators(record.data()));
+  EXPECT_EQ(bytes(model.PreviousRecord()), bytes(record.bytes()));
+
+  record.Set(20, '1');
+  EXPECT_FALSE(model.UpdateIndicators(record.data()));
+  EXPECT_EQ(model.Record()[20], '1');
+  EXPECT_EQ(model.PreviousRecord()[20], '0');
+
+  record.Set(41, '1');
+  EXPECT_TRUE(model.UpdateIndicators(record.data()));
+  EXPECT_EQ(bytes(model.PreviousRecord()), bytes(record.bytes()));
+
+  record.Set(35, '\0').Set(60, 'x');
+  EXPECT_TRUE(model.UpdateIndicators(record.data()));
+  RecordBuilder cut = record;
+  cut.CutAt(35);
+  EXPECT_EQ(bytes(model.Record()), bytes(cut.bytes()));
+  EXPECT_EQ(bytes(model.PreviousRecord()), bytes(cut.bytes()));
+}
+
 TEST(LcdModelTest, RecordCutByNulReadsEveryLaterIndicatorAsOn) {
   RecordBuilder record;
   record.CutAt(35);
