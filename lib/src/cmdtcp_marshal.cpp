@@ -63,6 +63,13 @@ bool ValidIndex(int32_t commandIndex)
     return commandIndex >= 0 && commandIndex < Cmd_Count;
 }
 
+// Whether `size` bytes from `pos` end within `limit`. Computed in 64 bits,
+// so that a length or offset near 2^31 cannot wrap the sum below the limit.
+bool FitsWithin(int64_t pos, int64_t size, int64_t limit)
+{
+    return pos + size <= limit;
+}
+
 } // namespace
 
 uint32_t TCP_InitializeCommand(int32_t commandIndex, CommandBuffer **buffer)
@@ -94,7 +101,7 @@ uint32_t TCP_SetParameter(CommandBuffer *buffer, int32_t index, const void *valu
     const ParamDescriptor &p = d.Request[index];
     const int32_t size = p.Size == -1 ? length : p.Size;
     const int32_t pos = p.Offset + Tavo_HeaderSize;
-    if (size < 0 || length < 0 || pos + size > Tavo_FrameSize)
+    if (size < 0 || length < 0 || !FitsWithin(pos, size, Tavo_FrameSize))
         return Tavo_IllegalParameter;
     uint8_t *at = buffer->Request + pos;
     const auto word = [&] {
@@ -141,9 +148,11 @@ uint32_t TCP_GetParameter(CommandBuffer *buffer, int32_t index, void *destinatio
         return Tavo_IllegalParameter;
     const ParamDescriptor &p = d.Reply[index];
     const int32_t size = p.Size == -1 ? length : p.Size;
-    const int32_t pos = p.Offset + Tavo_HeaderSize + extraOffset;
-    if (size < 0 || length < 0 || extraOffset < 0 || pos + size > buffer->ResponseLength)
+    if (size < 0 || length < 0 || extraOffset < 0 ||
+        !FitsWithin(static_cast<int64_t>(p.Offset) + Tavo_HeaderSize + extraOffset, size,
+                    buffer->ResponseLength))
         return Tavo_IllegalParameter;
+    const int32_t pos = p.Offset + Tavo_HeaderSize + extraOffset;
     const uint8_t *at = buffer->Response + pos;
     uint32_t word = 0;
     switch (p.Type) {

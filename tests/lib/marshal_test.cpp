@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -167,6 +168,36 @@ TEST(Marshal, ExtraOffsetReadsRepeatedRecords)
     EXPECT_EQ(ip, 0x7F000004u);
     EXPECT_EQ(TCP_GetParameter(b.get(), 0, &id, 4, 26), Tavo_IllegalParameter);
     EXPECT_EQ(TCP_GetParameter(b.get(), 0, &id, 4, -1), Tavo_IllegalParameter);
+}
+
+// Lengths and offsets near 2^31 must not wrap the frame bounds check and
+// let a copy run far past the frame.
+TEST(Marshal, HugeLengthsAndOffsetsAreRefused)
+{
+    struct Case {
+        int32_t length;
+        int32_t extraOffset;
+    };
+    const Case cases[] = {{INT32_MAX, 0}, {INT32_MAX - 11, 0}, {INT32_MAX - 1600, 0},
+                          {4, INT32_MAX}, {4, INT32_MAX - 13}, {0, INT32_MAX - 11}};
+    uint8_t data[16] = {};
+    for (const Case &c : cases) {
+        Buffer b = Make(Cmd_TestConnection);
+        if (c.extraOffset == 0) {
+            EXPECT_EQ(TCP_SetParameter(b.get(), 0, data, c.length), Tavo_IllegalParameter)
+                << c.length;
+            EXPECT_EQ(b->RequestLength, Tavo_HeaderSize);
+        }
+        Reply(b.get(), std::vector<uint8_t>(16, 0xAB));
+        EXPECT_EQ(TCP_GetParameter(b.get(), 0, data, c.length, c.extraOffset),
+                  Tavo_IllegalParameter)
+            << c.length << " at " << c.extraOffset;
+    }
+    Buffer info = Make(Cmd_GetConnectionInfo);
+    Reply(info.get(), std::vector<uint8_t>(13, 0));
+    uint32_t word = 7;
+    EXPECT_EQ(TCP_GetParameter(info.get(), 4, &word, 4, INT32_MAX - 14), Tavo_IllegalParameter);
+    EXPECT_EQ(word, 7u);
 }
 
 TEST(Marshal, BytesCopyAtMostTheFieldSize)
