@@ -4,6 +4,9 @@
 // split into packages, the end mark, refused packages and the length limit.
 #include "device_call_support.h"
 
+#include "connection.h"
+#include "exported.h"
+
 #include "tavosim/frame.h"
 
 #include <algorithm>
@@ -271,20 +274,28 @@ TEST_F(PackagedRead, PackagesOutsideTheLayoutAreRefused)
 
 TEST_F(PackagedRead, PackagesLeftByAnEndedReadAreNotTakenAsLaterAnswers)
 {
-    for (const ReadCase &c : kReads) {
-        SCOPED_TRACE(c.Name);
-        // Package 2 is outside the layout; package 3 still follows on the
-        // stream with the counter that the next request would get.
-        device.scriptOnce(c.Code, Reply::Packages({Package(1, 3, Data(kData, 1)),
-                                                   Package(0, 3, Data(kData, 2)),
-                                                   Package(3, 3, Data(kData, 3))}));
-        device.script(c.Code, Reply::Packages({Package(1, 1, Data(10, 9))}));
-        EXPECT_EQ(Read(c, 5000), Tavo_InvalidResponse);
-        ASSERT_EQ(Read(c, 5000), 0u);
-        EXPECT_EQ(length, static_cast<int32_t>(kData));
-        const Bytes expected = Data(10, 9);
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
-    }
+    Connection *conn = nullptr;
+    ASSERT_EQ(Tavo_LookupConnection(handle, &conn), 0u);
+    // The read starts with the counter the connection is at, or with one
+    // whose announced packages run past 2^31 - 1 or past 2^32 - 1 (the
+    // counter goes on as the device's unsigned field does).
+    const uint32_t starts[] = {static_cast<uint32_t>(conn->Counter), 0x7FFFFFFDu, 0xFFFFFFFDu};
+    for (const uint32_t start : starts)
+        for (const ReadCase &c : kReads) {
+            SCOPED_TRACE(std::string(c.Name) + " from counter " + std::to_string(start));
+            conn->Counter = static_cast<int32_t>(start);
+            // Package 2 is outside the layout; package 3 still follows on the
+            // stream with the counter that the next request would get.
+            device.scriptOnce(c.Code, Reply::Packages({Package(1, 3, Data(kData, 1)),
+                                                       Package(0, 3, Data(kData, 2)),
+                                                       Package(3, 3, Data(kData, 3))}));
+            device.script(c.Code, Reply::Packages({Package(1, 1, Data(10, 9))}));
+            EXPECT_EQ(Read(c, 5000), Tavo_InvalidResponse);
+            ASSERT_EQ(Read(c, 5000), 0u);
+            EXPECT_EQ(length, static_cast<int32_t>(kData));
+            const Bytes expected = Data(10, 9);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
+        }
 }
 
 TEST_F(PackagedRead, HandlesOfTheWrongKindSendNothing)

@@ -61,12 +61,14 @@ uint32_t StorePackage(Command &cmd, int32_t payload, uint32_t total, PackageStor
 // the stream, carrying the counters that the next exchanges would use: one of
 // them could be taken as the answer to a later request. Moving the counter
 // past the announced packages makes them stale, so the transport passes them
-// over.
-void SkipAnnouncedCounters(Connection &conn, int32_t first, uint32_t total)
+// over. Counters run on modulo 2^32 like the device's counter field, so the
+// distance from the first package, not the counter's value, tells whether
+// the read stopped short of the announced count.
+void SkipAnnouncedCounters(Connection &conn, uint32_t first, uint32_t total)
 {
-    const int32_t next = first + static_cast<int32_t>(total);
-    if (conn.Counter < next)
-        conn.Counter = next;
+    const uint32_t used = static_cast<uint32_t>(conn.Counter) - first;
+    if (used < total)
+        conn.Counter = static_cast<int32_t>(first + total);
 }
 
 uint32_t NoData(const PackagedRead &read, uint8_t status)
@@ -98,7 +100,7 @@ uint32_t ReadPackaged(Connection &conn, const PackagedRead &read, int32_t axis, 
         return Tavo_InvalidResponse;
     // The device numbers the packages of one answer with consecutive
     // counters; each receive takes the next one.
-    const int32_t first = conn.Counter - 1;
+    const uint32_t first = static_cast<uint32_t>(conn.Counter) - 1u;
     for (;;) {
         uint32_t r = StorePackage(cmd, *length, total, *store);
         if (r == 0 && store->ReceivedCount == total)
