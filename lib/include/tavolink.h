@@ -775,8 +775,8 @@ TAVO_API uint32_t TavoGetUDPMaxBytes(int32_t handle, int32_t *maxBytes);
  *  @param[out] distanceCodedReferencePosition  receives the distance-coded reference position
  *  @param[out] timestamp                       receives the timestamp
  *  @param[out] triggerCounter                  receives the trigger counter
- *  @param[out] analogueSignalA                 receives analogue signal A
- *  @param[out] analogueSignalB                 receives analogue signal B
+ *  @param[out] analogueEncoderSignalA          receives analogue signal A
+ *  @param[out] analogueEncoderSignalB          receives analogue signal B
  *  @return 0 on success, else Tavo_InvChannel, Tavo_TimerTrgEn,
  *          Tavo_ExtTrgEn, Tavo_SoftRTEn, Tavo_InvalidResponse, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
@@ -786,7 +786,8 @@ TAVO_API uint32_t TavoGetEncoderData(int32_t axis, uint16_t *status, int64_t *po
                                      int64_t *referencePosition1, int64_t *referencePosition2,
                                      int64_t *distanceCodedReferencePosition,
                                      uint32_t *timestamp, uint32_t *triggerCounter,
-                                     uint16_t *analogueSignalA, uint16_t *analogueSignalB);
+                                     uint16_t *analogueEncoderSignalA,
+                                     uint16_t *analogueEncoderSignalB);
 
 /** Clears the encoder supply error of an axis.
  *

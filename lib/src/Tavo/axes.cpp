@@ -75,8 +75,8 @@ uint32_t TavoGetPosition(int32_t axis, uint16_t *statusWord, int64_t *position)
 uint32_t TavoGetEncoderData(int32_t axis, uint16_t *status, int64_t *position,
                             int64_t *referencePosition1, int64_t *referencePosition2,
                             int64_t *distanceCodedReferencePosition, uint32_t *timestamp,
-                            uint32_t *triggerCounter, uint16_t *analogueSignalA,
-                            uint16_t *analogueSignalB)
+                            uint32_t *triggerCounter, uint16_t *analogueEncoderSignalA,
+                            uint16_t *analogueEncoderSignalB)
 {
     EncoderChannelData data{};
     const uint32_t r = Tavo_AxisCall(axis, [&](Connection &c, int32_t index) {
@@ -91,8 +91,8 @@ uint32_t TavoGetEncoderData(int32_t axis, uint16_t *status, int64_t *position,
     *distanceCodedReferencePosition = data.DistanceCodedReferencePosition;
     *timestamp = data.Timestamp;
     *triggerCounter = data.TriggerCounter;
-    *analogueSignalA = static_cast<uint16_t>(data.AnalogueEncoderSignalA);
-    *analogueSignalB = static_cast<uint16_t>(data.AnalogueEncoderSignalB);
+    *analogueEncoderSignalA = static_cast<uint16_t>(data.AnalogueEncoderSignalA);
+    *analogueEncoderSignalB = static_cast<uint16_t>(data.AnalogueEncoderSignalB);
     return 0;
 }
 
