@@ -58,10 +58,13 @@ bool Drain(Connection &conn, Batch &batch, int32_t *seen, CallbackCopy *copy)
         }
         const int32_t index = batch.Next++;
         const TavoDatagramInfo &d = batch.Info[index];
-        if (d.Waiting > conn.UdpMaxBytes)
-            conn.UdpMaxBytes = d.Waiting;
+        // An empty datagram counts as nothing received: the pass ends before
+        // it is looked at further (on Windows its backlog would be all the
+        // datagrams queued behind it).
         if (d.Received == 0)
             break;
+        if (d.Waiting > conn.UdpMaxBytes)
+            conn.UdpMaxBytes = d.Waiting;
         if (conn.StopRequest.load())
             return false;
         if (d.Sender != conn.DeviceAddress)
