@@ -4,6 +4,8 @@
 
 #include "command_table.h"
 
+#include <cstddef>
+
 namespace {
 
 const CommandInterface TCP_Interface = {
@@ -42,9 +44,8 @@ uint32_t ReceiveReply(TcpLink *link, int32_t counter, CommandBuffer *buffer, int
     for (;;) {
         if (uint32_t r = ReceiveAll(link->Socket, buffer->Response, Tavo_HeaderSize))
             return Fail(link, r);
-        const uint32_t code = GetU32(buffer->Response);
-        const uint32_t length = GetU32(buffer->Response + 4);
-        const uint32_t replyCounter = GetU32(buffer->Response + 8);
+        const FrameHeader header = GetFrameHeader(buffer->Response);
+        const uint32_t length = header.Length;
         // A length that cannot be a frame leaves the stream out of step: the
         // link is unusable from here on.
         if (length < static_cast<uint32_t>(Tavo_HeaderSize) ||
@@ -54,13 +55,13 @@ uint32_t ReceiveReply(TcpLink *link, int32_t counter, CommandBuffer *buffer, int
         if (uint32_t r = ReceiveAll(link->Socket, buffer->Response + Tavo_HeaderSize, payload))
             return Fail(link, r);
         // A late reply to an earlier request that timed out: pass it over.
-        if (replyCounter != static_cast<uint32_t>(counter))
+        if (header.Counter != static_cast<uint32_t>(counter))
             continue;
-        if (code == Tavo_DeviceNotSupported)
+        if (header.Code == Tavo_DeviceNotSupported)
             return Tavo_FuncNotSupp;
-        if (code == Tavo_DeviceRefused)
+        if (header.Code == Tavo_DeviceRefused)
             return Tavo_AccNotAllowed;
-        if (code != expected)
+        if (header.Code != expected)
             return Tavo_InvalidResponse;
         buffer->ResponseLength = static_cast<int32_t>(length);
         if (payloadLength != nullptr)
@@ -97,8 +98,9 @@ uint32_t TCP_ExecuteCommand(TcpLink *link, int32_t counter, CommandBuffer *buffe
 {
     if (payloadLength != nullptr)
         *payloadLength = 0;
-    SetU32(buffer->Request + 4, static_cast<uint32_t>(buffer->RequestLength));
-    SetU32(buffer->Request + 8, static_cast<uint32_t>(counter));
+    SetU32(buffer->Request + offsetof(FrameHeader, Length),
+           static_cast<uint32_t>(buffer->RequestLength));
+    SetU32(buffer->Request + offsetof(FrameHeader, Counter), static_cast<uint32_t>(counter));
     // After a device reset the socket is gone: nothing is sent.
     if (link->Socket == Tavo_NoSocket)
         return Fail(link, Tavo_SendError);

@@ -14,6 +14,17 @@ inline constexpr uint32_t Tavo_ReplyBit = 0x80000000u;
 inline constexpr uint32_t Tavo_DeviceNotSupported = 0xC0000000u;
 inline constexpr uint32_t Tavo_DeviceRefused = 0xC0000001u;
 
+// The 12 bytes that start every frame in both directions, each field a
+// little-endian u32: the command code (in a reply the code with bit 31 set,
+// or the device's error code), the frame's total length with the header,
+// and the counter that pairs a reply with its request.
+struct FrameHeader {
+    uint32_t Code;
+    uint32_t Length;
+    uint32_t Counter;
+};
+static_assert(sizeof(FrameHeader) == Tavo_HeaderSize);
+
 // One command exchange: the request frame as built and the reply as received.
 struct CommandBuffer {
     int32_t CommandIndex;
@@ -32,6 +43,8 @@ uint32_t GetU16(const uint8_t *p);
 uint32_t GetU24(const uint8_t *p);
 uint32_t GetU32(const uint8_t *p);
 int64_t GetPOS(const uint8_t *p);
+// The header at the start of a frame.
+FrameHeader GetFrameHeader(const uint8_t *frame);
 
 const CommandInterface *Tavo_GetTCPCommandInterface();
 

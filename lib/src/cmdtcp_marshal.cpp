@@ -4,6 +4,7 @@
 
 #include "command_table.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -56,6 +57,12 @@ int64_t GetPOS(const uint8_t *p)
     return static_cast<int64_t>(v);
 }
 
+FrameHeader GetFrameHeader(const uint8_t *frame)
+{
+    return {GetU32(frame + offsetof(FrameHeader, Code)), GetU32(frame + offsetof(FrameHeader, Length)),
+            GetU32(frame + offsetof(FrameHeader, Counter))};
+}
+
 namespace {
 
 bool ValidIndex(int32_t commandIndex)
@@ -82,7 +89,7 @@ uint32_t TCP_InitializeCommand(int32_t commandIndex, CommandBuffer **buffer)
         return Tavo_OutOfMemory;
     b->CommandIndex = commandIndex;
     b->RequestLength = Tavo_HeaderSize;
-    SetU32(b->Request, Commands[commandIndex].Code);
+    SetU32(b->Request + offsetof(FrameHeader, Code), Commands[commandIndex].Code);
     *buffer = b;
     return 0;
 }
