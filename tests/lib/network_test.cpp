@@ -39,7 +39,9 @@ TEST_F(Network, DhcpTimeoutZeroSendsOneAndOnlyTheLowByteGoes)
     device.reply(kSetDHCPTimeout, {0});
     EXPECT_EQ(TavoSetNetwork(handle, 1, 2, 3, 0, 0), 0u);
     EXPECT_EQ(TavoSetNetwork(handle, 1, 2, 3, 0, 300), 0u);
-    EXPECT_EQ(Sent(kSetDHCPTimeout), (std::vector<Bytes>{{1}, {300 & 0xff}}));
+    // Only a time-out of 0 becomes 1; 256 is not 0 and goes out as its low byte.
+    EXPECT_EQ(TavoSetNetwork(handle, 1, 2, 3, 0, 256), 0u);
+    EXPECT_EQ(Sent(kSetDHCPTimeout), (std::vector<Bytes>{{1}, {300 & 0xff}, {0}}));
 }
 
 TEST_F(Network, DhcpAboveOneIsRefusedBeforeAnythingIsSent)
@@ -60,6 +62,16 @@ TEST_F(Network, RefusedSettingsAreInvalidAndStopTheTimeout)
     device.reply(kSetCustomNetwork, {0});
     device.reply(kSetDHCPTimeout, {3});
     EXPECT_EQ(TavoSetNetwork(handle, 1, 2, 3, 0, 5), Tavo_ParamInvalid);
+}
+
+TEST_F(Network, FailedSettingsExchangeIsReturnedAndStopsTheTimeout)
+{
+    device.reply(kSetDHCPTimeout, {0});
+    device.script(kSetCustomNetwork, Reply::ErrorFrame(0xC0000001u));
+    EXPECT_EQ(TavoSetNetwork(handle, 1, 2, 3, 1, 5), Tavo_AccNotAllowed);
+    device.reply(kSetCustomNetwork, {});
+    EXPECT_EQ(TavoSetNetwork(handle, 1, 2, 3, 1, 5), Tavo_IllegalParameter);
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{kSetCustomNetwork, kSetCustomNetwork}));
 }
 
 struct NetworkReplyCase {

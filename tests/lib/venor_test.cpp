@@ -3,6 +3,7 @@
 #include "device_call_support.h"
 
 #include <functional>
+#include <string_view>
 
 using namespace devtest;
 using tavosim::Reply;
@@ -136,6 +137,45 @@ TEST_P(VenorRequest, OnlyAxisHandlesAreTaken)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFunctions, VenorRequest, ::testing::ValuesIn(kRequests),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The six mode commands of interface version 2.2.
+std::vector<RequestCase> Venor22Requests()
+{
+    std::vector<RequestCase> v22;
+    for (const RequestCase &c : kRequests)
+        if (std::string_view(c.name).starts_with("V22"))
+            v22.push_back(c);
+    return v22;
+}
+
+class Venor22Block : public DeviceCall, public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(Venor22Block, ReadsAndWritesAlikeHandBackTheWholeBlock)
+{
+    const RequestCase &c = GetParam();
+    device.reply(kVenorModeCmd, ReplyBuilder().U16(0x0102).Pos48(-5).U16(0x1111).U16(0x2222)
+                                    .U16(0x3333).U16(0x4444));
+    Outputs out;
+    EXPECT_EQ(c.call(axes[c.axis], out), 0u);
+    EXPECT_EQ(out.status, 0x0102);
+    EXPECT_EQ(out.position, -5);
+    EXPECT_EQ(out.info1[0], 0x1111);
+    EXPECT_EQ(out.info1[1], 0x2222);
+    EXPECT_EQ(out.info2[0], 0x3333);
+    EXPECT_EQ(out.info2[1], 0x4444);
+}
+
+TEST_P(Venor22Block, BlockWithoutItsLastWordIsIllegal)
+{
+    const RequestCase &c = GetParam();
+    device.reply(kVenorModeCmd, ReplyBuilder().U16(1).Pos48(2).U16(3).U16(4).U16(5)); // 14 bytes
+    Outputs out;
+    EXPECT_EQ(c.call(axes[c.axis], out), Tavo_IllegalParameter);
+    EXPECT_TRUE(out.Untouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(ModeCommands, Venor22Block, ::testing::ValuesIn(Venor22Requests()),
                          [](const auto &info) { return std::string(info.param.name); });
 
 class VenorReply : public DeviceCall {};
