@@ -3,6 +3,10 @@
 // connection does.
 #include "stream_fixture.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <mutex>
 
 namespace streamtest {
@@ -157,6 +161,70 @@ TEST_F(SelectMode, RefusedDestinationLeavesNoSocketAndNoFifo)
     destStatus = 0;
     ASSERT_EQ(TavoSelectMode(conn, 1), 0u);
     ASSERT_TRUE(Send(Numbered(5)));
+    EXPECT_TRUE(WaitForEntries(1));
+}
+
+// Lets the process open only `spare` more descriptors until it goes out of
+// scope: a new descriptor takes the lowest free number, and the limit is one
+// above the highest number allowed.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(int spare)
+    {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ::close(lowestFree);
+        rlimit tight = saved_;
+        tight.rlim_cur = static_cast<rlim_t>(lowestFree + spare);
+        ok_ = lowestFree >= 0 && setrlimit(RLIMIT_NOFILE, &tight) == 0;
+    }
+    ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+    DescriptorLimit(const DescriptorLimit &) = delete;
+    DescriptorLimit &operator=(const DescriptorLimit &) = delete;
+    bool Ok() const { return ok_; }
+
+private:
+    rlimit saved_{};
+    bool ok_ = false;
+};
+
+struct SetUpFailure {
+    const char *what;
+    int spareDescriptors; // the UDP socket takes one, the receiver's wake-up event one
+    uint32_t result;
+    std::vector<uint32_t> codes;
+};
+
+TEST_F(SelectMode, FailedReceiverSetUpLeavesOffAndReleasesTheMaster)
+{
+    const SetUpFailure cases[] = {
+        {"no UDP socket", 0, Tavo_CantOpenSocket, {kRequestMaster, kReleaseMaster}},
+        {"no receiver thread",
+         1,
+         Tavo_CantStartThread,
+         {kRequestMaster, kSetDestIPforSoftRT, kReleaseMaster}},
+    };
+    const int fds = OpenDescriptors();
+    const int threads = Threads();
+    for (const SetUpFailure &c : cases) {
+        SCOPED_TRACE(c.what);
+        device.clearLog();
+        uint32_t result = 0;
+        {
+            DescriptorLimit limit(c.spareDescriptors);
+            ASSERT_TRUE(limit.Ok());
+            result = TavoSelectMode(conn, 1);
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(Codes(device.requests()), c.codes);
+        ExpectOff(conn);
+        EXPECT_EQ(Record(conn)->MasterFlag, 0);
+        EXPECT_EQ(OpenDescriptors(), fds);
+        EXPECT_EQ(Threads(), threads);
+    }
+    // Nothing stands in the way of the next switch-on.
+    ASSERT_EQ(TavoSelectMode(conn, 1), 0u);
+    ASSERT_TRUE(Send(Numbered(3)));
     EXPECT_TRUE(WaitForEntries(1));
 }
 
