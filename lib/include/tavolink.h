@@ -212,7 +212,9 @@ TAVO_API uint32_t TavoGetHostIP(const char *host, uint32_t *address);
  *  @param[out] version  receives the firmware version text; may be null
  *  @param versionSize   size of version in bytes (0: no text)
  *  @return 0 on success, else Tavo_CantOpenSocket, Tavo_CantConnect,
- *          Tavo_OutOfMemory or Tavo_IFVersionInv.
+ *          Tavo_OutOfMemory, Tavo_IFVersionInv, Tavo_CantInitWinSock on
+ *          Windows, or the error of reading the firmware version text (a
+ *          transport error or a refusal of the device).
  */
 TAVO_API uint32_t TavoOpen(uint32_t address, int32_t *handle, int32_t timeoutMs,
                            char *version, int32_t versionSize);
@@ -289,15 +291,18 @@ TAVO_API uint32_t TavoGetIO(int32_t handle, int32_t *inputs, uint32_t inputLengt
                             uint32_t *outputsMade);
 
 /** Switches between normal mode (0) and soft-realtime mode (1).
- *  Tavo_ParamInvalid, Tavo_AccNotAllowed, Tavo_CantOpenSocket,
- *  Tavo_CantStartThread, the mapped codes of the stream destination.
+ *  Tavo_ParamInvalid, Tavo_AccNotAllowed, Tavo_OutOfMemory,
+ *  Tavo_CantOpenSocket, Tavo_CantStartThread, the mapped codes of the stream
+ *  destination (Tavo_DestIPUnreach, Tavo_BroadcastInv, Tavo_PortNoInv,
+ *  Tavo_SoftRTEn, Tavo_InvalidResponse).
  *
  *  @param handle  connection handle from TavoOpen
  *  @param mode    0 normal mode, 1 soft-realtime mode
- *  @return 0 on success, else Tavo_ParamInvalid, Tavo_AccNotAllowed,
- *          Tavo_CantOpenSocket, Tavo_CantStartThread, Tavo_InvalidHandle, a transport
- *          error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_AccNotAllowed, Tavo_OutOfMemory,
+ *          Tavo_CantOpenSocket, Tavo_CantStartThread, Tavo_DestIPUnreach,
+ *          Tavo_BroadcastInv, Tavo_PortNoInv, Tavo_SoftRTEn, Tavo_InvalidResponse,
+ *          Tavo_InvalidHandle, a transport error (Tavo_SendError, Tavo_ReceiveError,
+ *          Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the device.
  */
 TAVO_API uint32_t TavoSelectMode(int32_t handle, uint32_t mode);
 
@@ -608,14 +613,16 @@ TAVO_API uint32_t TavoReadFIFODataRaw(int32_t handle, void *buffer, uint32_t max
                                       uint32_t *entries, int32_t timeoutMs);
 
 /** As TavoReadFIFODataRaw, but converts each entry into the host-order layout
- *  of TavoSizeOfFIFOEntry bytes.
+ *  of TavoSizeOfFIFOEntry bytes. After a loss, Tavo_FIFOOverflow comes with
+ *  the entries converted before it was noticed; the next entry stays in the
+ *  FIFO for the next call.
  *
  *  @param handle        connection handle from TavoOpen
  *  @param[out] buffer   receives the entries: maxEntries times the converted entry size
  *  @param maxEntries    largest number of entries to move
  *  @param[out] entries  receives the number of entries moved
  *  @param timeoutMs     wait for the first entry in ms: 0 none, negative no limit
- *  @return 0 on success, else Tavo_InvalidHandle.
+ *  @return 0 on success, else Tavo_FIFOOverflow or Tavo_InvalidHandle.
  */
 TAVO_API uint32_t TavoReadFIFOData(int32_t handle, void *buffer, uint32_t maxEntries,
                                    uint32_t *entries, int32_t timeoutMs);
@@ -751,7 +758,8 @@ TAVO_API uint32_t TavoGetDataFieldPtr(int32_t handle, void *entry, uint32_t grou
  *  @param identifier  field identifier, 1..1003
  *  @param[out] field  receives the field's address inside the entry, null if not found
  *  @param[out] size   receives the field's size in bytes
- *  @return 0 on success, else Tavo_InvalidHandle.
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_FieldNotAvail or
+ *          Tavo_InvalidHandle.
  */
 TAVO_API uint32_t TavoGetDataFieldPtrRaw(int32_t handle, void *entry, uint32_t group,
                                          uint32_t identifier, void **field, int32_t *size);
@@ -1183,7 +1191,8 @@ TAVO_API uint32_t TavoGetDriverVersion(int32_t *version);
  *  @param timeoutMs     time-out of the connection attempt in ms (0 = 3000, at least 100)
  *  @param[out] version  receives the firmware version text; may be null
  *  @param versionSize   size of version in bytes (0: no text)
- *  @return 0 on success.
+ *  @return 0 on success, else the results of TavoOpen other than
+ *          Tavo_IFVersionInv.
  */
 TAVO_API uint32_t TavoOpenNoIFCheck(uint32_t address, int32_t *handle, int32_t timeoutMs,
                                     char *version, int32_t versionSize);
