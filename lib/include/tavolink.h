@@ -1173,14 +1173,15 @@ TAVO_API uint32_t TavoGetOutputConfig(int32_t port, int32_t *mode, int32_t *enab
  *
  *  @param[out] buffer  receives the identification text
  *  @param size         size of buffer in bytes, more than 8
- *  @return 0 on success, else Tavo_BufferTooSmall.
+ *  @return 0 on success, else Tavo_BufferTooSmall, or Tavo_IllegalParameter
+ *          for a null buffer.
  */
 TAVO_API uint32_t TavoGetDriverID(char *buffer, uint32_t size);
 
 /** Writes the library's version number, 1.
  *
  *  @param[out] version  receives the library's version number
- *  @return 0 on success.
+ *  @return 0 on success, else Tavo_IllegalParameter for a null pointer.
  */
 TAVO_API uint32_t TavoGetDriverVersion(int32_t *version);
 
