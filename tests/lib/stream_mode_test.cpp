@@ -206,6 +206,12 @@ TEST_F(SelectMode, FailedReceiverSetUpLeavesOffAndReleasesTheMaster)
     };
     const int fds = OpenDescriptors();
     const int threads = Threads();
+    // One switch on and off first: under the limit nothing may need a
+    // descriptor that is not the library's, and the sanitizers' checks of
+    // code run for the first time take one.
+    ASSERT_EQ(TavoSelectMode(conn, 1), 0u);
+    ASSERT_EQ(TavoSelectMode(conn, 0), 0u);
+    const int32_t handle = conn;
     for (const SetUpFailure &c : cases) {
         SCOPED_TRACE(c.what);
         device.clearLog();
@@ -213,14 +219,14 @@ TEST_F(SelectMode, FailedReceiverSetUpLeavesOffAndReleasesTheMaster)
         {
             DescriptorLimit limit(c.spareDescriptors);
             ASSERT_TRUE(limit.Ok());
-            result = TavoSelectMode(conn, 1);
+            result = TavoSelectMode(handle, 1);
         }
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(Codes(device.requests()), c.codes);
         ExpectOff(conn);
         EXPECT_EQ(Record(conn)->MasterFlag, 0);
         EXPECT_EQ(OpenDescriptors(), fds);
-        EXPECT_EQ(Threads(), threads);
+        EXPECT_TRUE(ThreadsBecome(threads)) << Threads();
     }
     // Nothing stands in the way of the next switch-on.
     ASSERT_EQ(TavoSelectMode(conn, 1), 0u);
@@ -238,7 +244,7 @@ TEST_F(SelectMode, RefusedSwitchOnRestoresOff)
                                                                kEnDisableSoftRT, kReleaseMaster}));
     ExpectOff(conn);
     EXPECT_EQ(OpenDescriptors(), fds);
-    EXPECT_EQ(Threads(), threads);
+    EXPECT_TRUE(ThreadsBecome(threads)) << Threads();
 }
 
 TEST_F(SelectMode, RefusedSwitchOnKeepsARunningReceiver)
@@ -266,7 +272,7 @@ TEST_F(SelectMode, SwitchOffEndsOffWhateverTheDeviceAnswers)
               (std::vector<uint32_t>{kRequestMaster, kEnDisableSoftRT, kReleaseMaster}));
     ExpectOff(conn);
     EXPECT_EQ(OpenDescriptors(), fds);
-    EXPECT_EQ(Threads(), threads);
+    EXPECT_TRUE(ThreadsBecome(threads)) << Threads();
 
     // Also when the device does not answer at all.
     device.reply(kEnDisableSoftRT, {0});
@@ -276,7 +282,7 @@ TEST_F(SelectMode, SwitchOffEndsOffWhateverTheDeviceAnswers)
     EXPECT_EQ(TavoSelectMode(conn, 0), Tavo_ConnTimeout);
     ExpectOff(conn);
     EXPECT_EQ(OpenDescriptors(), fds);
-    EXPECT_EQ(Threads(), threads);
+    EXPECT_TRUE(ThreadsBecome(threads)) << Threads();
 }
 
 TEST_F(SelectMode, NewFifoAtEverySwitchOn)
@@ -338,6 +344,9 @@ TEST_F(SelectMode, CloseWhileStreamingStopsTheReceiverFirst)
                                       : code == conntest::kCloseLink ? std::vector<uint8_t>{}
                                                                      : conntest::U32(0);
         device.onRequest(code, [&, answer](const tavosim::Frame &) {
+            // The library waits for this answer: a receiver that still runs
+            // now does not end while the wait lasts.
+            ThreadsBecome(threads, 1s);
             std::lock_guard<std::mutex> lock(mutex);
             threadsAtRequest.push_back(Threads());
             return Reply::WithPayload(answer);
