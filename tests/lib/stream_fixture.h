@@ -57,11 +57,12 @@ inline bool WaitUntil(const std::function<bool()> &done, std::chrono::millisecon
     return true;
 }
 
-// Waits until the process has `n` threads again: a thread that has been
-// joined can still be listed for a moment while the system takes it down.
-inline bool ThreadsBecome(int n, std::chrono::milliseconds timeout = 5s)
+// Waits until the process has no more than `n` threads again: a thread that
+// has been joined can still be listed for a moment while the system takes it
+// down (so can one of an earlier test when `n` was counted).
+inline bool ThreadsBackTo(int n, std::chrono::milliseconds timeout = 5s)
 {
-    return WaitUntil([&] { return Threads() == n; }, timeout);
+    return WaitUntil([&] { return Threads() <= n; }, timeout);
 }
 
 // The values of one sample as the device sends them.

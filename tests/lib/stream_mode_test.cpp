@@ -226,7 +226,7 @@ TEST_F(SelectMode, FailedReceiverSetUpLeavesOffAndReleasesTheMaster)
         ExpectOff(conn);
         EXPECT_EQ(Record(conn)->MasterFlag, 0);
         EXPECT_EQ(OpenDescriptors(), fds);
-        EXPECT_TRUE(ThreadsBecome(threads)) << Threads();
+        EXPECT_TRUE(ThreadsBackTo(threads)) << Threads();
     }
     // Nothing stands in the way of the next switch-on.
     ASSERT_EQ(TavoSelectMode(conn, 1), 0u);
@@ -244,7 +244,7 @@ TEST_F(SelectMode, RefusedSwitchOnRestoresOff)
                                                                kEnDisableSoftRT, kReleaseMaster}));
     ExpectOff(conn);
     EXPECT_EQ(OpenDescriptors(), fds);
-    EXPECT_TRUE(ThreadsBecome(threads)) << Threads();
+    EXPECT_TRUE(ThreadsBackTo(threads)) << Threads();
 }
 
 TEST_F(SelectMode, RefusedSwitchOnKeepsARunningReceiver)
@@ -272,7 +272,7 @@ TEST_F(SelectMode, SwitchOffEndsOffWhateverTheDeviceAnswers)
               (std::vector<uint32_t>{kRequestMaster, kEnDisableSoftRT, kReleaseMaster}));
     ExpectOff(conn);
     EXPECT_EQ(OpenDescriptors(), fds);
-    EXPECT_TRUE(ThreadsBecome(threads)) << Threads();
+    EXPECT_TRUE(ThreadsBackTo(threads)) << Threads();
 
     // Also when the device does not answer at all.
     device.reply(kEnDisableSoftRT, {0});
@@ -282,7 +282,7 @@ TEST_F(SelectMode, SwitchOffEndsOffWhateverTheDeviceAnswers)
     EXPECT_EQ(TavoSelectMode(conn, 0), Tavo_ConnTimeout);
     ExpectOff(conn);
     EXPECT_EQ(OpenDescriptors(), fds);
-    EXPECT_TRUE(ThreadsBecome(threads)) << Threads();
+    EXPECT_TRUE(ThreadsBackTo(threads)) << Threads();
 }
 
 TEST_F(SelectMode, NewFifoAtEverySwitchOn)
@@ -346,7 +346,7 @@ TEST_F(SelectMode, CloseWhileStreamingStopsTheReceiverFirst)
         device.onRequest(code, [&, answer](const tavosim::Frame &) {
             // The library waits for this answer: a receiver that still runs
             // now does not end while the wait lasts.
-            ThreadsBecome(threads, 1s);
+            ThreadsBackTo(threads, 1s);
             std::lock_guard<std::mutex> lock(mutex);
             threadsAtRequest.push_back(Threads());
             return Reply::WithPayload(answer);
@@ -363,7 +363,9 @@ TEST_F(SelectMode, CloseWhileStreamingStopsTheReceiverFirst)
                                      conntest::kCloseLink}));
     {
         std::lock_guard<std::mutex> lock(mutex);
-        EXPECT_EQ(threadsAtRequest, std::vector<int>(4, threads));
+        ASSERT_EQ(threadsAtRequest.size(), 4u);
+        for (int atRequest : threadsAtRequest)
+            EXPECT_LE(atRequest, threads);
     }
     // The stream goes on arriving for a while; nobody receives it any more.
     std::this_thread::sleep_for(20ms);

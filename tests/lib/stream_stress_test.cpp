@@ -136,7 +136,7 @@ TEST_F(Stress, SwitchingUnderLoadNeitherDeadlocksNorLeaks)
     EXPECT_GT(commands.load(), 0u);
     EXPECT_FALSE(Record(conn)->SoftRTActive.load());
     EXPECT_EQ(OpenDescriptors(), fds);
-    EXPECT_TRUE(ThreadsBecome(threads)) << Threads();
+    EXPECT_TRUE(ThreadsBackTo(threads)) << Threads();
 }
 
 TEST_F(Stress, PacedStreamArrivesCompleteUnderLoad)
