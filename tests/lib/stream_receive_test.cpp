@@ -400,16 +400,24 @@ TEST_F(FifoAdministration, ChildHandlesAreRefused)
     int32_t axes[3] = {};
     uint32_t made = 0;
     ASSERT_EQ(TavoGetAxis(conn, axes, 3, &made), 0u);
-    int32_t count = 0;
-    uint32_t size = 0;
-    uint32_t n = 0;
+    // The counts these functions output are cleared even when they refuse.
+    int32_t count = 77;
+    uint32_t size = 77;
+    int32_t maxBytes = 77;
+    uint32_t n = 77;
     EXPECT_EQ(TavoFIFOEntryCount(axes[0], &count), Tavo_InvalidHandle);
+    EXPECT_EQ(count, 0);
     EXPECT_EQ(TavoClearFIFO(axes[0]), Tavo_InvalidHandle);
     EXPECT_EQ(TavoGetFIFOSize(axes[1], &size), Tavo_InvalidHandle);
+    EXPECT_EQ(size, 0u);
     EXPECT_EQ(TavoSetFIFOSize(axes[1], 3000), Tavo_InvalidHandle);
-    EXPECT_EQ(TavoGetUDPMaxBytes(axes[2], &count), Tavo_InvalidHandle);
+    EXPECT_EQ(TavoGetUDPMaxBytes(axes[2], &maxBytes), Tavo_InvalidHandle);
+    EXPECT_EQ(maxBytes, 0);
     EXPECT_EQ(TavoReadFIFOData(axes[2], nullptr, 0, &n, 0), Tavo_InvalidHandle);
+    EXPECT_EQ(n, 0u);
+    n = 77;
     EXPECT_EQ(TavoReadFIFODataRaw(axes[2], nullptr, 0, &n, 0), Tavo_InvalidHandle);
+    EXPECT_EQ(n, 0u);
 }
 
 } // namespace

@@ -108,6 +108,7 @@ uint32_t TavoReadFIFODataRaw(int32_t handle, void *buffer, uint32_t maxEntries, 
 
 uint32_t TavoFIFOEntryCount(int32_t handle, int32_t *count)
 {
+    *count = 0;
     return FifoCall(handle, [&](Connection &c) {
         *count = c.SoftRTActive ? Tavo_GetFIFONumElements(&c.Fifo) : 0;
     });
@@ -124,6 +125,7 @@ uint32_t TavoClearFIFO(int32_t handle)
 // FifoSize is written under both locks, so either lock suffices to read it.
 uint32_t TavoGetFIFOSize(int32_t handle, uint32_t *size)
 {
+    *size = 0;
     return FifoCall(handle, [&](Connection &c) {
         int32_t capacity = c.FifoSize;
         if (c.SoftRTActive)
@@ -147,6 +149,7 @@ uint32_t TavoSetFIFOSize(int32_t handle, uint32_t size)
 
 uint32_t TavoGetUDPMaxBytes(int32_t handle, int32_t *maxBytes)
 {
+    *maxBytes = 0;
     return FifoCall(handle, [&](Connection &c) {
         *maxBytes = c.UdpMaxBytes;
         c.UdpMaxBytes = 0;
