@@ -118,6 +118,7 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
       return args[++i];
     };
     if (opt == "-h" || opt == "--help") o.help = true;
+    else if (opt == "--version") o.version = true;
     else if (opt == "-v" || opt == "--verbose") o.verbose = true;
     else if (opt == "-a" || opt == "--address") {
       o.address = arg();
@@ -206,6 +207,7 @@ Faults (CODE is a decimal or 0x command code, or "all"):
 Output:
   -v, --verbose             log every frame
   -h, --help                this text
+  --version                 the version of tavosim
 
 While it runs, standard input takes the commands
   input P LEVEL             set input P (1-4) to LEVEL 0 or 1

@@ -16,6 +16,7 @@ struct CliOptions {
   std::vector<std::pair<int, bool>> inputs;  // initial input levels
   bool verbose = false;
   bool help = false;
+  bool version = false;
 };
 
 // Parses argv; throws std::invalid_argument with a message that names the

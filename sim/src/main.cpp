@@ -57,6 +57,10 @@ int main(int argc, char** argv) {
     std::cout << tavosim::UsageText();
     return 0;
   }
+  if (options.version) {
+    std::cout << "tavosim " << TAVOSIM_VERSION << "\n";
+    return 0;
+  }
   // Signals are taken from a signalfd, so every thread has them blocked.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);

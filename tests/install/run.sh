@@ -53,5 +53,8 @@ expect_output "$work/pc/consumer" "$expected" "$device"
 expect_output "$work/pc/consumer_cxx" "ok"
 
 echo "-- installed tools"
-[ "$(timeout 10 "$stage/bin/tavoctl" --version)" = "tavoctl $version" ] || fail "tavoctl --version is wrong"
+for tool in tavoctl tavosim tavopanel; do
+  [ -e "$stage/bin/$tool" ] || continue  # the panel is left out of builds without Qt
+  [ "$(timeout 10 "$stage/bin/$tool" --version)" = "$tool $version" ] || fail "$tool --version is wrong"
+done
 echo "install test: passed"

@@ -65,12 +65,19 @@ TEST(CliOptions, MistakesAreRefusedWithTheOptionNamed) {
   }
 }
 
+TEST(CliOptions, HelpAndVersionAreFlags) {
+  EXPECT_TRUE(ParseCommandLine({"--version"}).version);
+  EXPECT_FALSE(ParseCommandLine({"--version"}).help);
+  EXPECT_TRUE(ParseCommandLine({"-h"}).help);
+  EXPECT_FALSE(ParseCommandLine({}).version);
+}
+
 TEST(CliOptions, HelpNamesEveryOption) {
   const std::string help = tavosim::UsageText();
   for (const char* opt : {"--address", "--axis", "--start", "--ref-marks", "--firmware", "--interface-version",
                           "--timer-period", "--reset-delay", "--key-interval", "--max-clients", "--input",
                           "--fault", "--rst-after", "--fin-after", "--stream-rate", "--stream-drop",
-                          "--stream-dup", "--stream-size", "--stream-sender", "--verbose", "--help"})
+                          "--stream-dup", "--stream-size", "--stream-sender", "--verbose", "--help", "--version"})
     EXPECT_NE(help.find(opt), std::string::npos) << opt;
 }
 
