@@ -104,6 +104,68 @@ TEST_F(StreamOnEmulator, SoftwareTriggersArriveWithTheModelsValues)
     EXPECT_FALSE(FromModel<bool>([](DeviceModel &m) { return m.state.streaming; }));
 }
 
+// The raw read hands back each datagram as the device sent it: every field
+// at its raw place and size, little-endian, positions in 48 bits.
+TEST_F(StreamOnEmulator, SoftwareTriggersArriveRawWithTheModelsValues)
+{
+    constexpr int kRawSize = 50;
+    MoveTo(0, -123456);
+    MoveTo(2, (int64_t{1} << 47) - 1);
+    ASSERT_EQ(TavoSelectMode(conn, 1), 0u);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(TavoSoftwareTrigger(conn, 0), 0u);
+
+    std::vector<uint8_t> raw;
+    std::vector<uint8_t> buffer(8 * kRawSize);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (raw.size() < 3 * kRawSize && std::chrono::steady_clock::now() < deadline) {
+        uint32_t got = 0;
+        ASSERT_EQ(TavoReadFIFODataRaw(conn, buffer.data(), 8, &got, 20), 0u);
+        raw.insert(raw.end(), buffer.begin(), buffer.begin() + got * kRawSize);
+    }
+    ASSERT_EQ(raw.size(), 3u * kRawSize);
+
+    struct AxisValues {
+        uint16_t status;
+        uint32_t signals;
+    };
+    const auto model = FromModel<std::vector<AxisValues>>([](DeviceModel &m) {
+        std::vector<AxisValues> v;
+        for (int i = 0; i < 3; ++i)
+            v.push_back({m.statusWord(i),
+                         m.signalA(i) | static_cast<uint32_t>(m.signalB(i)) << 16});
+        return v;
+    });
+    const int64_t positions[3] = {-123456, 0, (int64_t{1} << 47) - 1};
+    const auto rawField = [&](uint8_t *entry, uint32_t group, uint32_t id, int32_t wantSize) {
+        void *p = nullptr;
+        int32_t size = 0;
+        EXPECT_EQ(TavoGetDataFieldPtrRaw(conn, entry, group, id, &p, &size), 0u);
+        EXPECT_EQ(size, wantSize);
+        uint64_t v = 0;
+        for (int32_t b = size - 1; b >= 0; --b)
+            v = v << 8 | static_cast<const uint8_t *>(p)[b];
+        return v;
+    };
+    uint64_t previousTrigger = 0;
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        uint8_t *entry = raw.data() + n * kRawSize;
+        const uint64_t trigger = rawField(entry, 0, 1, 2);
+        EXPECT_GE(trigger, previousTrigger);
+        previousTrigger = trigger;
+        for (uint32_t g = 1; g <= 3; ++g) {
+            SCOPED_TRACE(g);
+            EXPECT_EQ(rawField(entry, g, 1000, 2), model[g - 1].status);
+            const uint64_t position48 = static_cast<uint64_t>(positions[g - 1]) & 0xFFFFFFFFFFFFull;
+            EXPECT_EQ(rawField(entry, g, 1001, 6), position48);
+            EXPECT_EQ(rawField(entry, g, 1003, 4), model[g - 1].signals);
+        }
+    }
+    const auto triggers = FromModel<uint64_t>([](DeviceModel &m) { return m.state.triggerBase; });
+    EXPECT_EQ(previousTrigger, triggers & 0xFFFF);
+}
+
 TEST_F(StreamOnEmulator, OfATimerStreamOnlyTheFaultyDatagramsAreDropped)
 {
     tavosim::Faults faults;
