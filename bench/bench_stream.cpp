@@ -2,7 +2,11 @@
 // TavoReadFIFOData against a raw recvmmsg receiver on the same stream, the
 // loss at 10 kHz, 100 kHz and 1 MHz, the emulator's own send rate, the CPU
 // cost of an idle receiver, and the latency from a datagram sent to the
-// callback entered against a raw blocking receiver's wake-up.
+// callback entered against a raw blocking receiver's wake-up, and the time a
+// stop request takes to end the receiver thread.
+#include "connection.h"
+#include "exported.h"
+#include "receiver_stop.h"
 #include "rawnet.h"
 #include "support.h"
 
@@ -336,6 +340,41 @@ void Latency(tavosim::Emulator &emu, Report &report, int32_t handle, uint32_t li
                 Percentile(rawSamples, 0.99), "raw blocking recv", Goal::AtMost(1.5)});
 }
 
+// Time from a stop request to the end of the idle receiver thread (the
+// joined thread, the FIFO freed), against the bound of 1 ms that a receiver
+// polling its socket every millisecond would need. The wake-up ends the
+// receiver's wait for datagrams at once. Each pass switches the mode on
+// again, lets the receiver settle into its wait and stops it the way
+// TavoSelectMode(0) and TavoClose do, with CommandLock held; the mode switch
+// that follows then only tells the device.
+void StopLatency(Report &report, LibraryReader &lib)
+{
+    report.Progress("stop latency of the receiver");
+    Connection *conn = nullptr;
+    Check(Tavo_LookupConnection(lib.Handle(), &conn), "Tavo_LookupConnection");
+    std::vector<double> samples;
+    const int passes = report.Pick(50, 5);
+    for (int i = 0; i < passes; ++i) {
+        if (i > 0)
+            lib.SwitchOn();
+        std::this_thread::sleep_for(20ms);
+        Tavo_AcquireThreadLock(&conn->CommandLock);
+        const auto t0 = Clock::now();
+        const uint32_t r = Tavo_StopReceiver(*conn);
+        const auto t1 = Clock::now();
+        Tavo_ReleaseThreadLock(&conn->CommandLock);
+        Check(r, "Tavo_StopReceiver");
+        Check(TavoSelectMode(lib.Handle(), 0), "TavoSelectMode(0)");
+        samples.push_back(Micros(t1 - t0));
+    }
+    const double bound = 1000.0;
+    report.Add({"3 idle cost", "stop request -> receiver ended, p50", Percentile(samples, 0.5), "us",
+                bound, "1 ms stop bound", Goal::AtMost(1.0)});
+    report.Add({"3 idle cost", "stop request -> receiver ended, worst of " + std::to_string(passes),
+                *std::max_element(samples.begin(), samples.end()), "us", bound, "1 ms stop bound",
+                Goal::AtMost(1.0)});
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -371,5 +410,6 @@ int main(int argc, char **argv)
         Streaming(emu, report, lib, libAddress, libPort, raw, rawAddress);
         lib.StopReading();
     }
+    StopLatency(report, lib);
     return 0;
 }
