@@ -1581,7 +1581,11 @@ TAVO_API uint32_t TavoGet_ErrorCompTable(int32_t axis, uint8_t *buffer, int32_t 
                                          int32_t *length);
 
 /** Writes a parameter list, which ends with its first "#" after byte 0.
- *  Tavo_InvParamList when the device refuses a package.
+ *  Tavo_InvParamList when the device refuses a package. A list without that
+ *  mark is sent in its whole length. The list goes out in packages of up to
+ *  1400 of its bytes, each followed by a zero; a list of a multiple of 1400
+ *  bytes is followed by a last package of the zero alone, so that every
+ *  package announced is sent.
  *
  *  @param handle  connection handle from TavoOpen
  *  @param list    the parameter list
@@ -1596,7 +1600,9 @@ TAVO_API uint32_t TavoGet_ErrorCompTable(int32_t axis, uint8_t *buffer, int32_t 
 TAVO_API uint32_t TavoSet_ParameterList(int32_t handle, const uint8_t *list, uint32_t length);
 
 /** Writes an error-compensation table, which ends with its first "#" after
- *  byte 0. Tavo_InvCmpTable when the device refuses a package.
+ *  byte 0. Tavo_InvCmpTable when the device refuses a package. Without that
+ *  mark, and in its packages, the table is sent as TavoSet_ParameterList
+ *  sends a list.
  *
  *  @param handle  connection handle from TavoOpen
  *  @param table   the error-compensation table
