@@ -244,9 +244,11 @@ TAVO_API uint32_t TavoSetTimeout(int32_t handle, int32_t timeoutMs);
  *
  *  @param handle       connection handle from TavoOpen
  *  @param testData     the bytes to send
- *  @param[out] echo    receives the bytes the device echoes; length bytes
+ *  @param[out] echo    receives the bytes the device echoes, at most length
+ *                      bytes of them
  *  @param length       number of bytes to send, at most 1588
- *  @param[out] echoed  receives the number of bytes echoed
+ *  @param[out] echoed  receives the number of bytes the device echoed, which
+ *                      may be more than were stored in echo
  *  @return 0 on success, else Tavo_IllegalParameter, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
@@ -600,7 +602,8 @@ TAVO_API uint32_t TavoIdentify(int32_t handle, uint32_t mode);
 /** Moves up to maxEntries raw entries (TavoSizeOfFIFOEntryRaw bytes each)
  *  from the FIFO into buffer; waits up to timeoutMs for the first one (0 no
  *  wait, negative without limit). *entries receives the number moved.
- *  Tavo_FIFOOverflow once after samples were lost.
+ *  Tavo_FIFOOverflow once after samples were lost; it comes with the entry
+ *  that noticed the loss, which is moved and counted in *entries.
  *
  *  @param handle        connection handle from TavoOpen
  *  @param[out] buffer   receives the entries: maxEntries times the raw entry size
