@@ -24,8 +24,9 @@ bool InsideView(const PixelRect& r) {
 
 std::string CheckLcdRecordInvariants(const std::uint8_t* data, std::size_t size) {
   // The panel clears its buffer and the library fills at most 100 bytes.
+  // An empty input may come without any bytes behind it (null).
   std::array<char, kLcdBufferSize> buffer{};
-  std::memcpy(buffer.data(), data, size < buffer.size() ? size : buffer.size());
+  if (size > 0) std::memcpy(buffer.data(), data, size < buffer.size() ? size : buffer.size());
 
   const std::string text = RecordDisplayText(buffer.data());
   if (text.size() > LcdRecord::DisplayTextLength) return "display text longer than 12";
