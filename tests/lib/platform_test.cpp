@@ -7,7 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <dirent.h>
+#include <mutex>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
 
 namespace {
 
@@ -124,6 +129,71 @@ TEST(Threads, StartedThreadRunsAndIsJoined)
     ASSERT_EQ(Tavo_StartThread(Bump, &ran, &thread), 0u);
     EXPECT_EQ(Tavo_WaitThread(thread), 0u);
     EXPECT_EQ(ran.load(), 1);
+}
+
+// What a started thread runs with, read on the thread itself once its
+// starter has returned (the priority is asked for after the thread exists).
+struct SchedulingProbe {
+    std::mutex mutex;
+    std::condition_variable started;
+    bool go = false;
+    int policy = -1;
+    int priority = -1;
+};
+
+void ReadScheduling(void *argument)
+{
+    auto *probe = static_cast<SchedulingProbe *>(argument);
+    std::unique_lock<std::mutex> lock(probe->mutex);
+    probe->started.wait(lock, [&] { return probe->go; });
+    sched_param param{};
+    pthread_getschedparam(pthread_self(), &probe->policy, &param);
+    probe->priority = param.sched_priority;
+}
+
+// Whether this process may run a thread round-robin at the highest priority.
+bool RealTimeAllowed()
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread t([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [&] { return finished; });
+    });
+    sched_param param{};
+    param.sched_priority = sched_get_priority_max(SCHED_RR);
+    const bool allowed = pthread_setschedparam(t.native_handle(), SCHED_RR, &param) == 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+    }
+    done.notify_one();
+    t.join();
+    return allowed;
+}
+
+TEST(Threads, RunAtTheHighestRealTimePriorityWhereAllowedAndStartAnyway)
+{
+    SchedulingProbe probe;
+    TavoThread thread{};
+    ASSERT_EQ(Tavo_StartThread(ReadScheduling, &probe, &thread), 0u);
+    {
+        std::lock_guard<std::mutex> lock(probe.mutex);
+        probe.go = true;
+    }
+    probe.started.notify_one();
+    EXPECT_EQ(Tavo_WaitThread(thread), 0u);
+    if (RealTimeAllowed()) {
+        EXPECT_EQ(probe.policy, SCHED_RR);
+        EXPECT_EQ(probe.priority, sched_get_priority_max(SCHED_RR));
+    } else {
+        // Without the right the thread runs, at the policy it inherited.
+        int policy = -1;
+        sched_param param{};
+        pthread_getschedparam(pthread_self(), &policy, &param);
+        EXPECT_EQ(probe.policy, policy);
+    }
 }
 
 TEST(Time, ElapsedRightAfterStartIsSmall)
