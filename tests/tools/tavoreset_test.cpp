@@ -2,6 +2,7 @@
 // exit status, against scripted devices on loopback addresses.
 #include "run_program.h"
 
+#include "tavosim/emulator.h"
 #include "tavosim/net.h"
 #include "tavosim/scripted_device.h"
 
@@ -109,6 +110,25 @@ TEST(Tavoreset, DeviceRestartsOnTheKey)
     EXPECT_EQ(log[1].frame.length, 13u);
     EXPECT_EQ(log[1].frame.payload, std::vector<uint8_t>{TAVO_RESET_KEY});
     EXPECT_TRUE(device.waitForDisconnect(5s));
+}
+
+// The key that the tool sends through the library is the emulator's own
+// (both take it from the build), so the emulator restarts: it comes back in
+// its power-on state and listens again.
+TEST(Tavoreset, TheEmulatorRestartsOnTheToolsReset)
+{
+    tavosim::DeviceConfig config;
+    config.resetDelay = 100ms;
+    tavosim::Emulator emu(config);
+    // Runtime state that only a restart gives up: a cleared counter.
+    emu.withModel([](tavosim::DeviceModel &m) { m.state.axes[0].zeroOffset = 4096; });
+    const ProgramRun run = RunTavoreset({emu.address()});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_TRUE(emu.waitForModel(
+        [](const tavosim::DeviceModel &m) { return m.state.axes[0].zeroOffset == 0; }, 5s));
+    EXPECT_TRUE(emu.device().waitForListening(5s));
 }
 
 } // namespace
