@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything, starts the device emulator on 127.0.0.1 and opens the
-# remote panel on it. Without a display it runs the emulator with a short
-# demo of the library instead. Usage: scripts/run.sh
+# remote panel on it; once the panel is closed, the reset tool restarts the
+# device. Without a display it runs the emulator with a short demo of the
+# library and the reset tool instead. Usage: scripts/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/default
@@ -29,7 +30,12 @@ cat "$log"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$build/panel/tavopanel" ]; then
   echo "run: opening the remote panel; press Start to connect to $address (close the window to stop)"
-  "$build/panel/tavopanel"
+  "$build/panel/tavopanel" || echo "run: the panel ended with status $?"
+  echo "run: panel closed; restarting the device with the reset tool"
+  "$build/tools/tavoreset" "$address" && echo "reset sent"
+  # The emulator logs its restart; show it before it is stopped.
+  for _ in $(seq 50); do grep -q "reset: listening again" "$log" && break; sleep 0.1; done
+  tail -n 2 "$log"
 else
   echo "run: no display found, so instead of the panel here is a short demo of the library against the emulator"
   ex="$build/examples"
