@@ -160,7 +160,14 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
       const std::string v = arg();
       const auto colon = v.find(':');
       o.faults.wrongSenderEvery = static_cast<uint32_t>(Number(opt, v.substr(0, colon), 0xFFFFFFFFu));
-      if (colon != std::string::npos) o.faults.wrongSenderAddress = v.substr(colon + 1);
+      if (colon != std::string::npos) {
+        o.faults.wrongSenderAddress = v.substr(colon + 1);
+        try {
+          ParseIPv4(o.faults.wrongSenderAddress);
+        } catch (const std::invalid_argument&) {
+          Bad(opt, v, "expected N or N:ADDR with a dotted IPv4 address");
+        }
+      }
     } else {
       Bad(opt, "", "unknown option");
     }

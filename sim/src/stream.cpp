@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "emulator_impl.h"
 #include "socket_util.h"
@@ -44,6 +46,17 @@ struct StreamFaults {
   uint32_t dropEvery, duplicateEvery, wrongSizeEvery, wrongSenderEvery;
   std::size_t wrongSize;
 };
+// The socket of the datagrams from a wrong sender: bound to `address`, or
+// to a fresh loopback address when it is empty. An address that is no
+// dotted IPv4 address, or one that cannot be bound, gives no socket: those
+// datagrams are then left out.
+int OpenWrongSender(const std::string& address) {
+  try {
+    return detail::OpenUdpFrom(ParseIPv4(address.empty() ? UniqueLoopbackAddress() : address));
+  } catch (const std::invalid_argument&) {
+    return -1;
+  }
+}
 }  // namespace
 
 void Emulator::Impl::streamLoop() {
@@ -97,9 +110,7 @@ void Emulator::Impl::streamLoop() {
       const uint16_t port = model.state.destPort;
       const StreamFaults f{faults.dropEvery, faults.duplicateEvery, faults.wrongSizeEvery,
                            faults.wrongSenderEvery, faults.wrongSize};
-      if (f.wrongSenderEvery && wrongFd < 0)
-        wrongFd = detail::OpenUdpFrom(ParseIPv4(
-            faults.wrongSenderAddress.empty() ? UniqueLoopbackAddress() : faults.wrongSenderAddress));
+      if (f.wrongSenderEvery && wrongFd < 0) wrongFd = OpenWrongSender(faults.wrongSenderAddress);
       const int wrong = wrongFd;
       lock.unlock();
       if (udpFd < 0) udpFd = detail::OpenUdpFrom(device.addressHostOrder());

@@ -48,13 +48,31 @@ TEST(CliOptions, FaultOptions) {
   EXPECT_EQ(o.faults.wrongSize, 51u);
   EXPECT_EQ(o.faults.wrongSenderAddress, "127.1.1.1");
   EXPECT_EQ(o.faults.duplicateEvery, 4u);
+  auto more = ParseCommandLine({"--fin-after", "7", "--stream-drop", "10", "--fault", "all:drop",
+                                "--fault", "all:delay=30", "--fault", "500:error", "--stream-sender", "6"});
+  EXPECT_EQ(more.faults.finAfter, 7u);
+  EXPECT_EQ(more.faults.rstAfter, 0u);
+  EXPECT_EQ(more.faults.dropEvery, 10u);
+  ASSERT_TRUE(more.faults.all);
+  EXPECT_TRUE(more.faults.all->drop);
+  EXPECT_EQ(more.faults.all->delay.count(), 30);  // both switches on the same "all" entry
+  EXPECT_EQ(*more.faults.perCommand.at(500).errorCode, 0xC0000000u);
+  EXPECT_EQ(more.faults.wrongSenderEvery, 6u);
+  EXPECT_TRUE(more.faults.wrongSenderAddress.empty());
+}
+
+TEST(CliOptions, DeviceTimingAndLimits) {
+  auto o = ParseCommandLine({"--timer-period", "2500", "--reset-delay", "1200", "--max-clients", "3"});
+  EXPECT_EQ(o.config.timerTriggerPeriod, 2500u);
+  EXPECT_EQ(o.config.resetDelay.count(), 1200);
+  EXPECT_EQ(o.config.maxClients, 3u);
 }
 
 TEST(CliOptions, MistakesAreRefusedWithTheOptionNamed) {
   for (const std::vector<std::string>& bad :
        {std::vector<std::string>{"--axis", "4=incr"}, {"--axis", "1=rotary"}, {"--axis", "1=incr,jump"},
         {"--address", "localhost"}, {"--firmware"}, {"--firmware", "x1"}, {"--fault", "1281"},
-        {"--fault", "1281:explode"}, {"--input", "1=2"}, {"--whatever"}}) {
+        {"--fault", "1281:explode"}, {"--input", "1=2"}, {"--stream-sender", "2:nowhere"}, {"--whatever"}}) {
     try {
       ParseCommandLine(bad);
       ADD_FAILURE() << bad[0] << " accepted";

@@ -126,4 +126,23 @@ TEST_F(StreamTest, StreamFaults) {
   }
 }
 
+TEST_F(StreamTest, WrongSenderThatCannotBeBoundLeavesItsDatagramsOut) {
+  tavosim::Faults f;
+  f.wrongSenderEvery = 2;
+  f.wrongSenderAddress = "no.such.address";
+  emu->setFaults(f);
+  start(2000);
+  ASSERT_EQ(status8(cmd::EnDisTimerTrig, {1}), 0);
+  std::vector<uint32_t> counters;
+  for (int i = 0; i < 6; ++i) {
+    auto d = rx.receive();
+    ASSERT_TRUE(d) << i;
+    EXPECT_EQ(d->fromIp, emu->addressHostOrder()) << i;
+    counters.push_back(tavosim::GetU16(d->bytes, 0));
+  }
+  // Every second datagram is missing: the counters go up in steps of 2.
+  for (std::size_t i = 1; i < counters.size(); ++i) EXPECT_EQ((counters[i] - counters[i - 1]) & 0xFFFF, 2u) << i;
+  EXPECT_TRUE(client->call(cmd::GetInterfaceVersion));  // the device still serves
+}
+
 }  // namespace
