@@ -21,13 +21,22 @@ using namespace simtest;
 
 class Program {
  public:
-  explicit Program(std::vector<std::string> args) {
-    int out[2];
+  // With `talk`, standard input and standard error are pipes of the test
+  // (input(), waitLog()); otherwise /dev/null and the test's own.
+  explicit Program(std::vector<std::string> args, bool talk = false) {
+    int out[2], in[2] = {-1, -1}, err[2] = {-1, -1};
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (talk) {
+      EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+      EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+      posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+      posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
     args.insert(args.begin(), TAVOSIM_PROGRAM);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -36,6 +45,12 @@ class Program {
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     out_ = out[0];
+    if (talk) {
+      ::close(in[0]);
+      ::close(err[1]);
+      in_ = in[1];
+      err_ = err[0];
+    }
   }
   ~Program() {
     if (pid_ > 0) {
@@ -43,7 +58,30 @@ class Program {
       ::waitpid(pid_, nullptr, 0);
     }
     ::close(out_);
+    if (in_ >= 0) ::close(in_);
+    if (err_ >= 0) ::close(err_);
   }
+  // A line for the program's standard input.
+  void input(const std::string& line) {
+    const std::string text = line + "\n";
+    EXPECT_EQ(::write(in_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  // Reads standard error until `what` has appeared in it, within the
+  // timeout; true when it did. What was read stays in log().
+  bool waitLog(const std::string& what, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (log_.find(what) == std::string::npos) {
+      pollfd p{err_, POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+      char buf[256];
+      const ssize_t n = ::read(err_, buf, sizeof buf);
+      if (n <= 0) return false;
+      log_.append(buf, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  const std::string& log() const { return log_; }
   // Standard output up to the first line end, within the timeout.
   std::string firstLine(std::chrono::milliseconds timeout) {
     std::string line;
@@ -77,6 +115,9 @@ class Program {
  private:
   pid_t pid_ = -1;
   int out_ = -1;
+  int in_ = -1;
+  int err_ = -1;
+  std::string log_;
 };
 
 TEST(TavosimProgram, ListensServesAndStopsOnSignal) {
@@ -91,6 +132,34 @@ TEST(TavosimProgram, ListensServesAndStopsOnSignal) {
     EXPECT_EQ(tavosim::GetU32(f->payload, 0), 777u);
     EXPECT_EQ(p.stop(sig, 5s), 0) << sig;
   }
+}
+
+// Input levels as ReadExtInputLevel reports them: bit n for input n + 1.
+uint8_t InputLevels(RawClient& c) {
+  auto f = c.call(955, {0});
+  return f && f->payload.size() >= 2 ? f->payload[1] : 0xFF;
+}
+
+TEST(TavosimProgram, LogsConnectionsAndFramesAndTakesFaultsAndInputs) {
+  const std::string address = tavosim::UniqueLoopbackAddress();
+  Program p({"--address", address, "-v", "--fault", "1025:error=0xC0000001", "--input", "2=1"}, true);
+  ASSERT_NE(p.firstLine(5s).find("listening on"), std::string::npos);
+  RawClient c(address);
+  auto version = c.call(1025, {0});
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version->code, 0xC0000001u);  // the fault given on the command line
+  EXPECT_TRUE(p.waitLog("connection 1 from ", 5s)) << p.log();
+  EXPECT_TRUE(p.waitLog("client 1: code 1025", 5s)) << p.log();
+  EXPECT_EQ(InputLevels(c), 0x02);
+  p.input("input 4 1");
+  EXPECT_TRUE(p.waitLog("input 4 = 1", 5s)) << p.log();
+  EXPECT_EQ(InputLevels(c), 0x0A);
+  p.input("input 9 1");
+  EXPECT_TRUE(p.waitLog("unknown command 'input 9 1'", 5s)) << p.log();
+  EXPECT_EQ(InputLevels(c), 0x0A);
+  p.input("quit");
+  EXPECT_EQ(c.waitClosed(5s), 0);
+  EXPECT_EQ(p.stop(0, 5s), 0);
 }
 
 TEST(TavosimProgram, BadOptionExitsWithTwo) {
