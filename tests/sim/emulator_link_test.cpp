@@ -133,4 +133,30 @@ TEST_F(LinkTest, ResetDropsConnectionsRestoresPowerOnStateAndListensAgain) {
   EXPECT_EQ(host->payload, (Bytes{'l', 'a', 'b', '1', 0}));  // stored settings survive
 }
 
+// A reset delay far longer than the test: the device must stay away for all
+// of it, and must still stop at once when it is shut down meanwhile.
+tavosim::DeviceConfig SlowResetConfig() {
+  tavosim::DeviceConfig c = StillConfig();
+  c.resetDelay = std::chrono::minutes(10);
+  return c;
+}
+
+class SlowResetTest : public EmulatorTest {
+ protected:
+  SlowResetTest() : EmulatorTest(SlowResetConfig()) {}
+};
+
+TEST_F(SlowResetTest, NobodyIsServedDuringTheResetDelay) {
+  RawClient other(emu->address());
+  ASSERT_EQ(status32(cmd::RequestMaster), 0u);
+  ASSERT_TRUE(client->send(cmd::ResetTavo, 0, {static_cast<uint8_t>(TAVO_RESET_KEY)}));
+  EXPECT_NE(client->waitClosed(), -1);
+  EXPECT_NE(other.waitClosed(), -1);
+  ASSERT_TRUE(emu->device().waitForDisconnects(2, 2s));
+  EXPECT_FALSE(emu->device().listening());
+  RawClient during(emu->address());
+  EXPECT_FALSE(during.connected());
+  emu.reset();  // ends within the delay (the test's timeout would catch a hang)
+}
+
 }  // namespace
