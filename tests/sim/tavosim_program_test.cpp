@@ -157,6 +157,12 @@ TEST(TavosimProgram, LogsConnectionsAndFramesAndTakesFaultsAndInputs) {
   p.input("input 9 1");
   EXPECT_TRUE(p.waitLog("unknown command 'input 9 1'", 5s)) << p.log();
   EXPECT_EQ(InputLevels(c), 0x0A);
+  p.input("error 2 4");  // encoder signal error on X2: bit 10 of its status word
+  EXPECT_TRUE(p.waitLog("error mask of axis 2 = 4", 5s)) << p.log();
+  auto pos = c.call(1281, {2});
+  ASSERT_TRUE(pos);
+  ASSERT_GE(pos->payload.size(), 2u);
+  EXPECT_EQ(tavosim::GetU16(pos->payload, 0) & 0x0F00, 0x0400);
   p.input("quit");
   EXPECT_EQ(c.waitClosed(5s), 0);
   EXPECT_EQ(p.stop(0, 5s), 0);
