@@ -41,10 +41,12 @@ TEST_F(StreamTest, DatagramLayoutFollowsTheModel) {
 
 TEST_F(StreamTest, OneDatagramPerTimerTrigger) {
   start(5000);
+  // Timed from the switch-on: a device that falls behind sends the
+  // triggers it owes in a burst, but never one before its time.
+  const auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(status8(cmd::EnDisTimerTrig, {1}), 0);
   auto first = rx.receive();
   ASSERT_TRUE(first);
-  const auto t0 = std::chrono::steady_clock::now();
   uint32_t last = tavosim::GetU16(first->bytes, 0);
   for (int i = 0; i < 20; ++i) {
     auto d = rx.receive();
@@ -53,7 +55,7 @@ TEST_F(StreamTest, OneDatagramPerTimerTrigger) {
     EXPECT_EQ(trig, (last + 1) & 0xFFFF);
     last = trig;
   }
-  // 20 further periods of 5 ms cannot pass in less than 100 ms.
+  // The 21st trigger comes 20 periods of 5 ms after the first.
   EXPECT_GE(std::chrono::steady_clock::now() - t0, 95ms);
 }
 
