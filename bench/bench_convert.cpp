@@ -103,10 +103,28 @@ void BM_ConvertEntry(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_ReadFIFO<true>)->Name("ReadFIFOData")->UseManualTime();
-BENCHMARK(BM_ReadFIFO<false>)->Name("ReadFIFODataRaw")->UseManualTime();
-BENCHMARK(BM_Memcpy)->Name("Memcpy")->UseManualTime();
-BENCHMARK(BM_ConvertEntry)->Name("ConvertEntry");
+// Medians of repetitions that take turns with the baseline's: a figure and
+// its baseline see the same phases of a noisy machine.
+constexpr int kRepetitions = 9;
+BENCHMARK(BM_ReadFIFO<true>)
+    ->Name("ReadFIFOData")
+    ->UseManualTime()
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadFIFO<false>)
+    ->Name("ReadFIFODataRaw")
+    ->UseManualTime()
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Memcpy)
+    ->Name("Memcpy")
+    ->UseManualTime()
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ConvertEntry)
+    ->Name("ConvertEntry")
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

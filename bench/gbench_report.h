@@ -13,7 +13,9 @@ struct CaseResult {
 };
 
 // Runs every registered case (briefly with --smoke); the console table goes
-// to standard error. Results by case name.
+// to standard error. Results by case name (the function name given to
+// BENCHMARK or Name()); a case with repetitions gives its median. The
+// repetitions of all cases are interleaved.
 std::map<std::string, CaseResult> RunCases(int argc, char **argv, bool smoke);
 
 } // namespace tavobench
