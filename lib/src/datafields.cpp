@@ -10,6 +10,13 @@
 #include <emmintrin.h>
 #endif
 
+// Where the compiler can build a function for AVX2 alone and ask the
+// processor whether it has it, runs of entries take the wider path.
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TAVO_AVX2_RUNS 1
+#include <immintrin.h>
+#endif
+
 const FieldDefinition FieldDefinitionGlobal[] = {
     {1, 2, 2, 0, 0}, // packet status
     {0, 0, 0, 0, 0},
@@ -247,6 +254,58 @@ inline __attribute__((always_inline)) void ConvertDeviceEntry(const uint8_t *raw
 #endif
 }
 
+#if defined(TAVO_AVX2_RUNS)
+// Bytes [from0, to0) of the low lane and [from1, to1) of the high lane set.
+struct alignas(32) LaneMask {
+    uint8_t Bytes[32];
+    constexpr LaneMask(int from0, int to0, int from1, int to1) : Bytes{}
+    {
+        for (int i = 0; i < 16; ++i) {
+            Bytes[i] = i >= from0 && i < to0 ? 0xFF : 0;
+            Bytes[16 + i] = i >= from1 && i < to1 ? 0xFF : 0;
+        }
+    }
+};
+// The first two registers of the SSE2 path as the two lanes of one.
+constexpr LaneMask kKeep{0, 10, 0, 12}, kSign{10, 12, 12, 14}, kMoved{12, 16, 14, 16};
+
+// The SSE2 path with its first two 16-byte parts in one 32-byte register:
+// the byte shift and the 16-bit arithmetic shift act on each lane alone.
+// Same reads and writes as ConvertDeviceEntry.
+__attribute__((target("avx2"))) void ConvertDeviceRunAvx2(const uint8_t *raw, int32_t count,
+                                                           uint8_t *converted)
+{
+    const __m256i keep = _mm256_load_si256(reinterpret_cast<const __m256i *>(kKeep.Bytes));
+    const __m256i sign = _mm256_load_si256(reinterpret_cast<const __m256i *>(kSign.Bytes));
+    const __m256i moved = _mm256_load_si256(reinterpret_cast<const __m256i *>(kMoved.Bytes));
+    const __m128i keepLast = kMasks[6].Load(), signLast = kMasks[7].Load();
+    for (int32_t e = 0; e < count; ++e) {
+        const __m256i x = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(raw))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw + 14)), 1);
+        const __m256i up = _mm256_slli_si256(x, 2);
+        const __m256i fill = _mm256_srai_epi16(up, 15);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(converted),
+                            _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(x, keep),
+                                                            _mm256_and_si256(fill, sign)),
+                                            _mm256_and_si256(up, moved)));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw + 28));
+        const __m128i cFill = _mm_srai_epi16(_mm_slli_si128(c, 2), 15);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(converted + 32),
+                         _mm_or_si128(_mm_and_si128(c, keepLast), _mm_and_si128(cFill, signLast)));
+        std::memcpy(converted + 48, raw + 42, 8);
+        raw += 50;
+        converted += 56;
+    }
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 } // namespace
 
 void Tavo_ConvertLayoutData(const DataFieldLayout *layout, const uint8_t *raw, uint8_t *converted)
@@ -275,6 +334,12 @@ void Tavo_ConvertLayoutRun(const DataFieldLayout *layout, const uint8_t *raw, in
         constexpr size_t kRawSize = 50;
         constexpr size_t kConvertedSize = 56;
         if (rawSize == kRawSize && convertedSize == kConvertedSize) {
+#if defined(TAVO_AVX2_RUNS)
+            if (HasAvx2()) {
+                ConvertDeviceRunAvx2(raw, count, converted);
+                return;
+            }
+#endif
             for (int32_t e = 0; e < count; ++e) {
                 ConvertDeviceEntry(raw, converted);
                 raw += kRawSize;
