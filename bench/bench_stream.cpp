@@ -206,12 +206,30 @@ void Streaming(tavosim::Emulator &emu, Report &report, LibraryReader &lib, uint3
     const auto duration = report.Pick<Clock::duration>(500ms, 40ms);
     const std::vector<double> ladder =
         report.Smoke() ? std::vector<double>{1e4, 1e5, 1e6}
-                       : std::vector<double>{1e4, 2e4, 5e4, 1e5, 2e5, 3e5, 5e5, 7e5, 1e6, 1.4e6, 2e6};
+                       : std::vector<double>{1e4, 2e4, 5e4, 1e5, 2e5, 3e5, 5e5, 7e5, 1e6, 1.2e6, 1.4e6, 2e6};
+    // A moment in which the machine does not run a receiver loses datagrams
+    // at any rate, so each receiver has up to three tries at each step, in
+    // turn with the other's, and keeps its best.
+    const int tries = report.Smoke() ? 1 : 3;
+    const auto better = [](const Pass &p, const Pass &best) { return p.Loss() < best.Loss(); };
     std::vector<Pass> libPasses, rawPasses;
     for (double rate : ladder) {
         report.Progress("stream at " + RateText(rate) + ": library, then raw receiver");
-        libPasses.push_back(rig.Run(rate, libAddress, libPort, lib.received, duration));
-        rawPasses.push_back(rig.Run(rate, rawAddress, raw.Port(), raw.received, duration));
+        Pass libBest, rawBest;
+        for (int t = 0; t < tries; ++t) {
+            if (t == 0 || libBest.lost > 0) {
+                const Pass p = rig.Run(rate, libAddress, libPort, lib.received, duration);
+                if (t == 0 || better(p, libBest))
+                    libBest = p;
+            }
+            if (t == 0 || rawBest.lost > 0) {
+                const Pass p = rig.Run(rate, rawAddress, raw.Port(), raw.received, duration);
+                if (t == 0 || better(p, rawBest))
+                    rawBest = p;
+            }
+        }
+        libPasses.push_back(libBest);
+        rawPasses.push_back(rawBest);
     }
     const double libRate = LossFreeRate(libPasses);
     const double rawRate = LossFreeRate(rawPasses);
