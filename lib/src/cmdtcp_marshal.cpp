@@ -155,11 +155,9 @@ uint32_t TCP_GetParameter(CommandBuffer *buffer, int32_t index, void *destinatio
         return Tavo_IllegalParameter;
     const ParamDescriptor &p = d.Reply[index];
     const int32_t size = p.Size == -1 ? length : p.Size;
-    if (size < 0 || length < 0 || extraOffset < 0 ||
-        !FitsWithin(static_cast<int64_t>(p.Offset) + Tavo_HeaderSize + extraOffset, size,
-                    buffer->ResponseLength))
+    const int64_t pos = int64_t{p.Offset} + Tavo_HeaderSize + extraOffset;
+    if (size < 0 || length < 0 || extraOffset < 0 || !FitsWithin(pos, size, buffer->ResponseLength))
         return Tavo_IllegalParameter;
-    const int32_t pos = p.Offset + Tavo_HeaderSize + extraOffset;
     const uint8_t *at = buffer->Response + pos;
     uint32_t word = 0;
     switch (p.Type) {
