@@ -15,6 +15,12 @@ packages=(
   python3
   g++-mingw-w64-x86-64-posix wine wine64
   doxygen dpkg-dev python3-numpy
+  libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
+  libhdf5-dev hdf5-tools python3-h5py
+  libmosquitto-dev mosquitto mosquitto-clients python3-paho-mqtt openssl
+  lintian help2man bash-completion
+  python3-venv python3-setuptools python3-pip
+  fonts-wine llvm gcovr
 )
 export DEBIAN_FRONTEND=noninteractive
 missing=()
