@@ -1,5 +1,6 @@
 // The error table, the error lookup and the driver identification.
 #include "errors.h"
+#include "result_codes.h"
 #include "tavolink.h"
 
 #include <gtest/gtest.h>
@@ -10,43 +11,15 @@
 
 namespace {
 
+// The public header's codes, each under its own name: a code whose table
+// record carries another name or value fails here.
+#define TAVO_HEADER_CODE(name, code, message) {Tavo_##name, "Tavo_" #name},
 struct HeaderCode {
     uint32_t Code;
     const char *Name;
 };
-
-// Every code of the public header under the name it has there, in the order
-// of the table.
-#define TAVO_CODE(name) {name, #name}
-const HeaderCode kHeaderCodes[] = {
-    TAVO_CODE(Tavo_InvChannel),           TAVO_CODE(Tavo_NotInitialized),
-    TAVO_CODE(Tavo_AccNotAllowed),        TAVO_CODE(Tavo_FuncNotSupp),
-    TAVO_CODE(Tavo_ParamInvalid),         TAVO_CODE(Tavo_TimerTrgEn),
-    TAVO_CODE(Tavo_ExtTrgEn),             TAVO_CODE(Tavo_NoCustNetwork),
-    TAVO_CODE(Tavo_HostnameTooLong),      TAVO_CODE(Tavo_HostnameInvalid),
-    TAVO_CODE(Tavo_CantSaveHostn),        TAVO_CODE(Tavo_CantRdHostname),
-    TAVO_CODE(Tavo_DestIPUnreach),        TAVO_CODE(Tavo_SoftRTEn),
-    TAVO_CODE(Tavo_CantTermConn),         TAVO_CODE(Tavo_CantTermSelf),
-    TAVO_CODE(Tavo_BroadcastInv),         TAVO_CODE(Tavo_PortNoInv),
-    TAVO_CODE(Tavo_CantInitWinSock),      TAVO_CODE(Tavo_HostNotFound),
-    TAVO_CODE(Tavo_CantOpenSocket),       TAVO_CODE(Tavo_CantConnect),
-    TAVO_CODE(Tavo_SendError),            TAVO_CODE(Tavo_ReceiveError),
-    TAVO_CODE(Tavo_OutOfMemory),          TAVO_CODE(Tavo_IllegalParameter),
-    TAVO_CODE(Tavo_InvalidResponse),      TAVO_CODE(Tavo_InvalidHandle),
-    TAVO_CODE(Tavo_ConnReset),            TAVO_CODE(Tavo_ConnTimeout),
-    TAVO_CODE(Tavo_BufferTooSmall),       TAVO_CODE(Tavo_CantStartThread),
-    TAVO_CODE(Tavo_ElementSizeInv),       TAVO_CODE(Tavo_FIFOEmpty),
-    TAVO_CODE(Tavo_FieldNotAvail),        TAVO_CODE(Tavo_IFVersionInv),
-    TAVO_CODE(Tavo_FIFOOverflow),         TAVO_CODE(Tavo_PortDirInv),
-    TAVO_CODE(Tavo_CantPreset),           TAVO_CODE(Tavo_CantLockKeypad),
-    TAVO_CODE(Tavo_CantReleaseKeypad),    TAVO_CODE(Tavo_CantStartMeasurement),
-    TAVO_CODE(Tavo_CantStoppMeasurement), TAVO_CODE(Tavo_CantChangeREFstatus),
-    TAVO_CODE(Tavo_KeyError),             TAVO_CODE(Tavo_NoErrorMessage),
-    TAVO_CODE(Tavo_CantChangeMod),        TAVO_CODE(Tavo_TmpCmpEn),
-    TAVO_CODE(Tavo_NoData),               TAVO_CODE(Tavo_InvParamList),
-    TAVO_CODE(Tavo_InvCmpTable),
-};
-#undef TAVO_CODE
+const HeaderCode kHeaderCodes[] = {TAVO_RESULT_CODES(TAVO_HEADER_CODE)};
+#undef TAVO_HEADER_CODE
 
 constexpr char kPoison = '\x5a';
 
@@ -75,6 +48,12 @@ TEST(ErrorTable, HoldsEveryHeaderCodeInOrderAndEndsWithTheClosingRecord)
     EXPECT_EQ(Tavo_Errors[i].Code, 0u);
     EXPECT_EQ(Tavo_Errors[i].Name, nullptr);
     EXPECT_EQ(Tavo_Errors[i].Message, nullptr);
+}
+
+TEST(ErrorTable, CodesAscendWithoutRepeats)
+{
+    for (std::size_t i = 1; Tavo_Errors[i].Name != nullptr; ++i)
+        EXPECT_LT(Tavo_Errors[i - 1].Code, Tavo_Errors[i].Code) << Tavo_Errors[i].Name;
 }
 
 TEST(ErrorInfo, EveryHeaderCodeGivesItsNameAndMessage)

@@ -1,68 +1,23 @@
 // Error table, error lookup and driver identification.
 #include "errors.h"
+#include "result_codes.h"
 
 #include "tavolink.h"
 
 #include <cstring>
 
-// Callers show these texts and tools match them, so they stay exactly as
-// they are, spelling included.
+// Each code's value in tavolink.h must be the one in the list.
+#define TAVO_CHECK_CODE(name, code, message) \
+    static_assert(Tavo_##name == (code), "tavolink.h and result_codes.h disagree on Tavo_" #name);
+TAVO_RESULT_CODES(TAVO_CHECK_CODE)
+#undef TAVO_CHECK_CODE
+
+#define TAVO_ERROR_RECORD(name, code, message) {Tavo_##name, "Tavo_" #name, message},
 const TavoErrorRecord Tavo_Errors[] = {
-    {Tavo_InvChannel, "Tavo_InvChannel", "invalid channel"},
-    {Tavo_NotInitialized, "Tavo_NotInitialized", "not initialised"},
-    {Tavo_AccNotAllowed, "Tavo_AccNotAllowed",
-     "access not allowed(e.g. Soft Realtime Mode enabled, Venor master already in use, ...)"},
-    {Tavo_FuncNotSupp, "Tavo_FuncNotSupp", "function not supported"},
-    {Tavo_ParamInvalid, "Tavo_ParamInvalid", "parameter not valid"},
-    {Tavo_TimerTrgEn, "Tavo_TimerTrgEn", "Timer Trigger is enabled"},
-    {Tavo_ExtTrgEn, "Tavo_ExtTrgEn", "External Trigger is enabled"},
-    {Tavo_NoCustNetwork, "Tavo_NoCustNetwork", "no custom network parameter available"},
-    {Tavo_HostnameTooLong, "Tavo_HostnameTooLong", "hostname is to long/short"},
-    {Tavo_HostnameInvalid, "Tavo_HostnameInvalid", "hostname invalid"},
-    {Tavo_CantSaveHostn, "Tavo_CantSaveHostn", "can not save hostname"},
-    {Tavo_CantRdHostname, "Tavo_CantRdHostname", "can not read hostname"},
-    {Tavo_DestIPUnreach, "Tavo_DestIPUnreach", "destination IP for Soft Realtime Mode unreachable"},
-    {Tavo_SoftRTEn, "Tavo_SoftRTEn", "Soft Realtime Mode already enabled"},
-    {Tavo_CantTermConn, "Tavo_CantTermConn", "can not terminate connection"},
-    {Tavo_CantTermSelf, "Tavo_CantTermSelf", "can not terminate myself"},
-    {Tavo_BroadcastInv, "Tavo_BroadcastInv", "use of broadcast address is not allowed"},
-    {Tavo_PortNoInv, "Tavo_PortNoInv", "invalid port number"},
-    {Tavo_CantInitWinSock, "Tavo_CantInitWinSock", "WSAStartup() call failed on WIN32"},
-    {Tavo_HostNotFound, "Tavo_HostNotFound", "gethostbyname() could not resolve hostname"},
-    {Tavo_CantOpenSocket, "Tavo_CantOpenSocket", "the socket could not be created"},
-    {Tavo_CantConnect, "Tavo_CantConnect", "could not connect the socket to the device"},
-    {Tavo_SendError, "Tavo_SendError", "Error ocurred while sending data to the device"},
-    {Tavo_ReceiveError, "Tavo_ReceiveError", "Error ocurred while receiving data from the device"},
-    {Tavo_OutOfMemory, "Tavo_OutOfMemory", "Required memory could not be allocated"},
-    {Tavo_IllegalParameter, "Tavo_IllegalParameter", "The parameter is invalid for this command"},
-    {Tavo_InvalidResponse, "Tavo_InvalidResponse", "The command response of the device is invalid"},
-    {Tavo_InvalidHandle, "Tavo_InvalidHandle", "The handle passed to any Tavo* function is invalid"},
-    {Tavo_ConnReset, "Tavo_ConnReset", "The connection was reset by the peer"},
-    {Tavo_ConnTimeout, "Tavo_ConnTimeout", "The network request has timed out"},
-    {Tavo_BufferTooSmall, "Tavo_BufferTooSmall", "The destination memory size is too small"},
-    {Tavo_CantStartThread, "Tavo_CantStartThread", "Cannot start the soft realtime thread"},
-    {Tavo_ElementSizeInv, "Tavo_ElementSizeInv", "FIFO element size mismatch"},
-    {Tavo_FIFOEmpty, "Tavo_FIFOEmpty", "The FIFO is empty, cannot retrieve element"},
-    {Tavo_FieldNotAvail, "Tavo_FieldNotAvail",
-     "The data field requested is not available for the current connection"},
-    {Tavo_IFVersionInv, "Tavo_IFVersionInv", "Invalid interface version"},
-    {Tavo_FIFOOverflow, "Tavo_FIFOOverflow", "The FIFO had an overflow, some data packets are lost"},
-    {Tavo_PortDirInv, "Tavo_PortDirInv", "The I/O port has the wrong direction for this operation"},
-    {Tavo_CantPreset, "Tavo_CantPreset", "can not preset the counter"},
-    {Tavo_CantLockKeypad, "Tavo_CantLockKeypad", "can not lock keypad"},
-    {Tavo_CantReleaseKeypad, "Tavo_CantReleaseKeypad", "can not release keypad"},
-    {Tavo_CantStartMeasurement, "Tavo_CantStartMeasurement", "can not start series of measurement or SPC"},
-    {Tavo_CantStoppMeasurement, "Tavo_CantStoppMeasurement", "can not stopp series of measurement or SPC"},
-    {Tavo_CantChangeREFstatus, "Tavo_CantChangeREFstatus", "can not change Reference status"},
-    {Tavo_KeyError, "Tavo_KeyError", "not allowed key or key commands too fast"},
-    {Tavo_NoErrorMessage, "Tavo_NoErrorMessage", "no error message available"},
-    {Tavo_CantChangeMod, "Tavo_CantChangeMod", "can not change to requested mode"},
-    {Tavo_TmpCmpEn, "Tavo_TmpCmpEn", "Temp. compensation is enabled"},
-    {Tavo_NoData, "Tavo_NoData", "no data available"},
-    {Tavo_InvParamList, "Tavo_InvParamList", "invalid parameter list"},
-    {Tavo_InvCmpTable, "Tavo_InvCmpTable", "invalid compensation table"},
+    TAVO_RESULT_CODES(TAVO_ERROR_RECORD)
     {0, nullptr, nullptr},
 };
+#undef TAVO_ERROR_RECORD
 
 namespace {
 
