@@ -8,12 +8,11 @@
 #include <QRect>
 #include <QTimer>
 
-#include <array>
 #include <cstdint>
 #include <string>
 
-#include "KeyTable.h"
-#include "LcdRecord.h"
+#include "PanelController.h"
+#include "PanelShell.h"
 
 class QComboBox;
 class QLabel;
@@ -24,28 +23,28 @@ namespace tavopanel {
 class ErrorReporter;
 class KeyButton;
 class LcdView;
-class PanelLibrary;
 
-class PanelDialog : public QDialog {
+class PanelDialog : public QDialog, private PanelShell {
   Q_OBJECT
 
  public:
   // The system-menu command of the about entry.
   static constexpr int kAboutCommand = 0x0010;
-  static constexpr int kPollIntervalMs = 100;
-  static constexpr std::int32_t kOpenTimeoutMs = 5000;
+  static constexpr int kPollIntervalMs = PanelController::kPollIntervalMs;
 
   PanelDialog(PanelLibrary& library, ErrorReporter& reporter, QWidget* parent = nullptr);
   ~PanelDialog() override;
 
-  std::int32_t DeviceHandleValue() const { return DeviceHandle; }
-  bool IsConnected() const { return Connected; }
-  bool IsPolling() const { return PollTimer.isActive(); }
-  char CurrentSoftKeyPage() const { return SoftKeyPage; }
+  std::int32_t DeviceHandleValue() const { return controller_.DeviceHandle(); }
+  bool IsConnected() const { return controller_.Connected(); }
+  bool IsPolling() const { return pollTimer_.isActive(); }
+  char CurrentSoftKeyPage() const { return controller_.SoftKeyPage(); }
   QRect LampRect() const { return lampRect_; }
 
   // Runs the default action, as the Enter key does.
   void RunDefaultAction();
+  // Puts `host` into the host box and starts, as Start does.
+  void ConnectTo(const QString& host);
   // A command of the system menu (or of the context menu that stands in
   // for it where the window manager has none).
   void SystemCommand(int command);
@@ -58,25 +57,25 @@ class PanelDialog : public QDialog {
   void SetUpKeypad();
   void SetUpConnectionForm();
   void SetUpAboutEntry();
-  void StartConnection();
-  void PollTick();
-  void ReportError();
-  void KeyClicked(const KeyDefinition& key);
 
-  PanelLibrary& library_;
+  // PanelShell
+  std::string HostText() override;
+  void SetCaption(const std::string& caption) override;
+  void HideConnectionForm() override;
+  void ShowSearching() override;
+  void HideSearching() override;
+  void ShowLcdView() override;
+  void RepaintLamp() override;
+  void StartPollTimer(int intervalMs) override;
+  void StopPollTimer() override;
+  void ShowError(const std::string& caption, const std::string& message) override;
+  void UpdateLcdIndicators(const char* record) override;
+  void SetLcdDisplayText(const std::string& text) override;
+
   ErrorReporter& reporter_;
-
-  std::int32_t DeviceHandle = 0;
-  std::uint32_t LastError = 0;
-  std::array<char, 50> errorName_{};
-  std::array<char, 150> errorMessage_{};
-  std::string host_;
-  bool Connected = false;
-  bool PollingEnabled = false;
-  char SoftKeyPage = '\0';
-  std::string PreviousDisplayText;
+  PanelController controller_;
   QRect lampRect_;
-  QTimer PollTimer;
+  QTimer pollTimer_;
   QBrush backgroundBrush_;
 
   LcdView* lcdView_ = nullptr;

@@ -14,7 +14,6 @@
 #include "LcdView.h"
 #include "PanelFonts.h"
 #include "PanelLayout.h"
-#include "PanelLibrary.h"
 #include "PanelPresets.h"
 #include "PanelResources.h"
 #include "QtRects.h"
@@ -41,10 +40,10 @@ QLabel* WhiteText(const QString& text, const DialogRect& place, QWidget* parent)
 }  // namespace
 
 PanelDialog::PanelDialog(PanelLibrary& library, ErrorReporter& reporter, QWidget* parent)
-    : QDialog(parent), library_(library), reporter_(reporter) {
+    : QDialog(parent), reporter_(reporter), controller_(library, *this) {
   InstallFontSubstitutes();
   setFont(DialogFont());
-  setWindowTitle(QStringLiteral("Orbel Ethernet"));
+  setWindowTitle(QString::fromLatin1(PanelController::kCaption));
   // Always on top with a task-bar entry; the small tool-window caption is
   // the window manager's to give and would cost the task-bar entry here.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -56,25 +55,22 @@ PanelDialog::PanelDialog(PanelLibrary& library, ErrorReporter& reporter, QWidget
   setWindowIcon(PanelIcon());
   SetUpKeypad();
   backgroundBrush_ = QBrush(PanelBitmap(kBackgroundBitmap));
-  Connected = false;
 
   lcdView_ = new LcdView(this);
   lcdView_->setObjectName(QStringLiteral("lcdView"));
   lcdView_->setGeometry(ToQRect(PanelLayout::Lcd));
   lcdView_->hide();
 
-  PreviousDisplayText.clear();
   lampRect_ = Place(PanelLayout::LampPlace);
   SetUpConnectionForm();
-  PollingEnabled = true;
 
-  PollTimer.setInterval(kPollIntervalMs);
-  connect(&PollTimer, &QTimer::timeout, this, &PanelDialog::PollTick);
+  pollTimer_.setInterval(kPollIntervalMs);
+  connect(&pollTimer_, &QTimer::timeout, this, [this] { controller_.PollTick(); });
 }
 
 PanelDialog::~PanelDialog() {
-  PollTimer.stop();
-  library_.Close(DeviceHandle);
+  pollTimer_.stop();
+  controller_.Close();
 }
 
 void PanelDialog::SetUpAboutEntry() {
@@ -105,7 +101,7 @@ void PanelDialog::SetUpKeypad() {
     } else {
       button->SetFont(kFontHeight, kFontWeight, fontFace);
     }
-    connect(button, &QPushButton::clicked, this, [this, &key] { KeyClicked(key); });
+    connect(button, &QPushButton::clicked, this, [this, &key] { controller_.KeyClicked(key); });
   }
 }
 
@@ -132,7 +128,7 @@ void PanelDialog::SetUpConnectionForm() {
   startButton_->setObjectName(QStringLiteral("startButton"));
   startButton_->setAutoDefault(false);
   startButton_->setGeometry(Place(PanelLayout::StartButton));
-  connect(startButton_, &QPushButton::clicked, this, &PanelDialog::StartConnection);
+  connect(startButton_, &QPushButton::clicked, this, [this] { controller_.StartConnection(); });
 
   searching_ = WhiteText(QStringLiteral("Searching..."), PanelLayout::Searching, this);
   searching_->setObjectName(QStringLiteral("searching"));
@@ -140,88 +136,50 @@ void PanelDialog::SetUpConnectionForm() {
   hostBox_->setFocus();
 }
 
-void PanelDialog::RunDefaultAction() {
-  // A second connection would leave the first one open on the device.
-  if (Connected) return;
-  searching_->show();
-  StartConnection();
+void PanelDialog::RunDefaultAction() { controller_.DefaultAction(); }
+
+void PanelDialog::ConnectTo(const QString& host) {
+  hostBox_->setEditText(host);
+  controller_.StartConnection();
 }
 
-void PanelDialog::StartConnection() {
-  const QString host = hostBox_->currentText();
-  host_ = host.toLocal8Bit().toStdString();
-  setWindowTitle(QStringLiteral("Orbel Ethernet:  ") + host);
+std::string PanelDialog::HostText() { return hostBox_->currentText().toLocal8Bit().toStdString(); }
+
+void PanelDialog::SetCaption(const std::string& caption) {
+  setWindowTitle(QString::fromLocal8Bit(caption.data(), qsizetype(caption.size())));
+}
+
+void PanelDialog::HideConnectionForm() {
   hostLabel_->hide();
   hostBox_->hide();
   startButton_->hide();
+}
+
+void PanelDialog::ShowSearching() {
   searching_->show();
-  // The next two calls block the window until they return.
   searching_->repaint();
-
-  std::uint32_t address = 0;
-  LastError = library_.GetHostIP(host_.c_str(), &address);
-  if (LastError != 0) {
-    ReportError();
-    return;
-  }
-  std::array<char, 50> version{};
-  LastError = library_.Open(address, &DeviceHandle, kOpenTimeoutMs, version.data(),
-                            static_cast<std::int32_t>(version.size()));
-  if (LastError != 0) {
-    ReportError();
-    return;
-  }
-  Connected = true;
-  update(lampRect_);
-  PollTimer.start(kPollIntervalMs);
-  searching_->hide();
-  lcdView_->show();
 }
 
-void PanelDialog::PollTick() {
-  if (!PollingEnabled) return;
-  LastError = 0;
-  std::array<char, kLcdBufferSize> buffer{};
-  std::int32_t replyLength = 0;
-  LastError = library_.GetLcdData(DeviceHandle, buffer.data(),
-                                  static_cast<std::uint32_t>(buffer.size()), &replyLength);
-  if (LastError != 0) {
-    ReportError();
-    return;
-  }
-  if (!IsDisplayRecord(buffer.data())) return;
-  lcdView_->UpdateIndicators(buffer.data());
-  SoftKeyPage = buffer[LcdRecord::SoftKeyPage];
-  const std::string text = RecordDisplayText(buffer.data());
-  if (text != PreviousDisplayText) {
-    PreviousDisplayText = text;
-    lcdView_->SetDisplayText(text);
-    lcdView_->update();
-  }
+void PanelDialog::HideSearching() { searching_->hide(); }
+
+void PanelDialog::ShowLcdView() { lcdView_->show(); }
+
+void PanelDialog::RepaintLamp() { update(lampRect_); }
+
+void PanelDialog::StartPollTimer(int intervalMs) { pollTimer_.start(intervalMs); }
+
+void PanelDialog::StopPollTimer() { pollTimer_.stop(); }
+
+void PanelDialog::ShowError(const std::string& caption, const std::string& message) {
+  reporter_.ShowError(this, QString::fromLatin1(caption.data(), qsizetype(caption.size())),
+                      QString::fromLatin1(message.data(), qsizetype(message.size())));
 }
 
-void PanelDialog::ReportError() {
-  library_.GetErrorInfo(LastError, errorName_.data(), static_cast<std::int32_t>(errorName_.size()),
-                        errorMessage_.data(), static_cast<std::int32_t>(errorMessage_.size()));
-  if (LastError != 0) {
-    PollTimer.stop();
-    // The library fills the buffer with a terminated text; stop at the end
-    // of the buffer all the same.
-    const QString message = QString::fromLatin1(
-        errorMessage_.data(), qsizetype(qstrnlen(errorMessage_.data(), errorMessage_.size())));
-    reporter_.ShowError(this, QStringLiteral("tavopanel"), message);
-  }
-  LastError = 0;
-}
+void PanelDialog::UpdateLcdIndicators(const char* record) { lcdView_->UpdateIndicators(record); }
 
-void PanelDialog::KeyClicked(const KeyDefinition& key) {
-  PollingEnabled = false;
-  if (KeySendAllowed(key, SoftKeyPage)) {
-    LastError = library_.SetKey(DeviceHandle, key.code);
-    if (LastError != 0) ReportError();
-  }
-  PollingEnabled = true;
-  if (key.id == kEnterKeyId) PollTimer.start(kPollIntervalMs);
+void PanelDialog::SetLcdDisplayText(const std::string& text) {
+  lcdView_->SetDisplayText(text);
+  lcdView_->update();
 }
 
 void PanelDialog::SystemCommand(int command) {
@@ -240,7 +198,7 @@ void PanelDialog::paintEvent(QPaintEvent*) {
   painter.setPen(QColor(0, 0, 0));
   painter.setBrush(Qt::NoBrush);
   painter.drawEllipse(outline);
-  painter.setBrush(Connected ? QColor(0, 255, 0) : QColor(255, 0, 0));
+  painter.setBrush(controller_.Connected() ? QColor(0, 255, 0) : QColor(255, 0, 0));
   painter.drawEllipse(outline.adjusted(3, 3, -3, -3));
 }
 
