@@ -25,7 +25,6 @@ BareConnection Make()
 {
     BareConnection bare{};
     auto *conn = new Connection();
-    conn->Link = {Tavo_NoSocket, Tavo_NoSocket, LinkStatus_Ok};
     conn->LinkState = &conn->Link;
     conn->Interface = Tavo_GetTCPCommandInterface();
     conn->FifoSize = Tavo_DefaultFifoSize;
@@ -63,6 +62,9 @@ void ResetLinkState(BareConnection &bare)
     bare.Conn->Counter = 0;
     bare.Conn->MasterFlag = 0;
     bare.Conn->Link.LinkStatus = LinkStatus_Ok;
+    // A frame cut off on the last input's stream is not continued on this one.
+    bare.Conn->Link.PendingHeaderBytes = 0;
+    bare.Conn->Link.PendingPayload = 0;
 }
 
 int AttachStream(BareConnection &bare, const uint8_t *reply, size_t size)

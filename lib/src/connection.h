@@ -22,9 +22,17 @@ enum LinkStatusValue : int32_t {
 };
 
 struct TcpLink {
-    TavoSocket Socket;
-    TavoSocket UdpSocket;
-    int32_t LinkStatus;
+    TavoSocket Socket = Tavo_NoSocket;
+    TavoSocket UdpSocket = Tavo_NoSocket;
+    // Written by the exchanges under CommandLock, read without a lock by
+    // TavoGetConnectionStatus.
+    std::atomic<int32_t> LinkStatus{LinkStatus_Ok};
+    // A frame that a time-out cut off: the header bytes that had arrived
+    // (while fewer than 12) and the payload bytes still to come. The next
+    // exchange reads past them before it looks for its reply.
+    uint8_t PendingHeader[12] = {};
+    int32_t PendingHeaderBytes = 0;
+    int32_t PendingPayload = 0;
 };
 
 // The operations of a command transport; TCP is the only one.
@@ -56,6 +64,11 @@ inline constexpr int32_t Tavo_PortCount = 4;
 inline constexpr int32_t Tavo_DefaultFifoSize = 262144;
 
 struct Connection {
+    // The calls inside the record (held through the handle table), and
+    // whether TavoClose has taken it over: the record is freed only once the
+    // last of those calls has left (exported.h).
+    std::atomic<int32_t> Users{0};
+    std::atomic<int32_t> Closed{0};
     int32_t OwnHandle;
     const CommandInterface *Interface;
     TcpLink Link;

@@ -118,6 +118,31 @@ uint32_t Tavo_ReceiveSocket(TavoSocket socket, void *buffer, int32_t *length)
     return 0;
 }
 
+uint32_t Tavo_ReceiveSocketWithin(TavoSocket socket, void *buffer, int32_t *length, int32_t waitMs)
+{
+    pollfd p{socket, POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&p, 1, waitMs < 0 ? 0 : waitMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) {
+        *length = 0;
+        return ready == 0 ? Tavo_ConnTimeout : Tavo_ReceiveError;
+    }
+    // Readable: data, the end of the stream or an error is there, so the
+    // receive does not wait.
+    return Tavo_ReceiveSocket(socket, buffer, length);
+}
+
+int32_t Tavo_GetSocketTimeout(TavoSocket socket)
+{
+    timeval tv{};
+    socklen_t len = sizeof tv;
+    if (getsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &tv, &len) != 0)
+        return 0;
+    return static_cast<int32_t>(tv.tv_sec * 1000 + tv.tv_usec / 1000);
+}
+
 uint32_t Tavo_CloseSocket(TavoSocket socket)
 {
     ::close(socket);

@@ -37,6 +37,11 @@ uint32_t Tavo_GetHostIP(const char *host, uint32_t *address);
 uint32_t Tavo_OpenSocket(uint32_t address, TavoSocket *socket, int32_t timeoutMs);
 uint32_t Tavo_SendSocket(TavoSocket socket, const void *data, int32_t length);
 uint32_t Tavo_ReceiveSocket(TavoSocket socket, void *buffer, int32_t *length);
+// Like Tavo_ReceiveSocket, but waits at most waitMs for the first byte
+// (Tavo_ConnTimeout when none comes), whatever the socket's own time-out.
+uint32_t Tavo_ReceiveSocketWithin(TavoSocket socket, void *buffer, int32_t *length, int32_t waitMs);
+// The receive time-out of a socket in ms; 0 when it has none.
+int32_t Tavo_GetSocketTimeout(TavoSocket socket);
 uint32_t Tavo_CloseSocket(TavoSocket socket);
 uint32_t Tavo_SetSocketTimeout(TavoSocket socket, int32_t timeoutMs);
 uint32_t Tavo_OpenUDP(TavoSocket tcpSocket, TavoSocket *udpSocket, uint32_t *localAddress,

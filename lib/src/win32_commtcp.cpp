@@ -154,6 +154,34 @@ uint32_t Tavo_ReceiveSocket(TavoSocket socket, void *buffer, int32_t *length)
     return 0;
 }
 
+uint32_t Tavo_ReceiveSocketWithin(TavoSocket socket, void *buffer, int32_t *length, int32_t waitMs)
+{
+    const SOCKET s = Tavo_NativeSocket(socket);
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    const int32_t ms = waitMs < 0 ? 0 : waitMs;
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    const int ready = select(0, &readable, nullptr, nullptr, &tv);
+    if (ready == SOCKET_ERROR || ready == 0) {
+        *length = 0;
+        return ready == 0 ? Tavo_ConnTimeout : Tavo_ReceiveError;
+    }
+    // Readable: data, the end of the stream or an error is there, so the
+    // receive does not wait.
+    return Tavo_ReceiveSocket(socket, buffer, length);
+}
+
+int32_t Tavo_GetSocketTimeout(TavoSocket socket)
+{
+    DWORD ms = 0;
+    int len = sizeof ms;
+    if (getsockopt(Tavo_NativeSocket(socket), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<char *>(&ms),
+                   &len) != 0)
+        return 0;
+    return ms > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(ms);
+}
+
 uint32_t Tavo_CloseSocket(TavoSocket socket)
 {
     closesocket(Tavo_NativeSocket(socket));

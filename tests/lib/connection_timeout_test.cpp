@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace conntest;
 using tavosim::Reply;
@@ -154,5 +156,165 @@ TEST_F(ConnectionTest, SilentDeviceIsWaitedForTheShortestTimeout)
     EXPECT_LT(elapsed, 2500); // not the 3000 ms of a new connection
     EXPECT_EQ(TavoClose(handle), 0u);
 }
+
+// The frame {code, 12 + payload, counter} as it goes on the wire.
+std::vector<uint8_t> WireFrame(uint32_t code, uint32_t counter, const std::vector<uint8_t> &payload)
+{
+    std::vector<uint8_t> frame = U32(code);
+    for (uint32_t v : {static_cast<uint32_t>(12 + payload.size()), counter}) {
+        const auto bytes = U32(v);
+        frame.insert(frame.end(), bytes.begin(), bytes.end());
+    }
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    return frame;
+}
+
+// `count` frames with a counter that no request carries.
+std::vector<uint8_t> StaleFrames(size_t count, size_t payload)
+{
+    std::vector<uint8_t> bytes;
+    const auto one = WireFrame(kGetInterfaceVersion | 0x80000000u, 0x7FFF0000u,
+                               std::vector<uint8_t>(payload, 0x5A));
+    for (size_t i = 0; i < count; ++i)
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    return bytes;
+}
+
+constexpr int32_t kShortTimeout = 500;
+// What a scheduler may add to a wait; far below what the devices below
+// would hold a call for (seconds).
+constexpr int64_t kMargin = 350;
+
+struct TalkativeCase {
+    const char *name;
+    Reply reply;
+};
+
+class TalkativeDevice : public ConnectionTest, public ::testing::WithParamInterface<TalkativeCase> {};
+
+// However the device goes on sending, the wait for the reply ends at the
+// time-out counted from its start.
+TEST_P(TalkativeDevice, CannotHoldACallPastTheTimeout)
+{
+    const int32_t handle = Open();
+    ASSERT_EQ(TavoSetTimeout(handle, kShortTimeout), 0u);
+    device.scriptOnce(kGetInterfaceVersion, GetParam().reply);
+    uint32_t word = 0;
+    const auto start = Clock::now();
+    EXPECT_EQ(TavoGetInterfaceVersion(handle, &word), Tavo_ConnTimeout);
+    const int64_t elapsed = MillisSince(start);
+    EXPECT_GE(elapsed, kShortTimeout - 20);
+    EXPECT_LT(elapsed, kShortTimeout + kMargin);
+    int32_t status = -1;
+    EXPECT_EQ(TavoGetConnectionStatus(handle, &status), 0u);
+    EXPECT_EQ(status, LinkStatus_Timeout);
+    TavoClose(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, TalkativeDevice,
+    ::testing::Values(
+        // A frame with another counter every 100 ms, for 10 s.
+        TalkativeCase{"EndlessStaleFrames", Reply::RawBytes(StaleFrames(100, 4)).chunked(16, 100ms)},
+        // Full-size frames back to back, for about 3 s.
+        TalkativeCase{"FullSizeStaleFrames",
+                      Reply::RawBytes(StaleFrames(2500, 1588)).chunked(1600, 1ms)},
+        // The right reply, one byte every 100 ms: each byte within the
+        // socket's time-out, the whole frame not.
+        TalkativeCase{"TrickledReply",
+                      Reply::WithPayload(InterfaceVersion(1, 4)).chunked(1, 100ms)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A packaged read bounds the wait for each package: after the first
+// package, frames with other counters do not hold it.
+TEST_F(ConnectionTest, PackagedReadCannotBeHeldBetweenPackages)
+{
+    constexpr uint32_t kGetParameterList = 1557;
+    const int32_t handle = Open();
+    ASSERT_EQ(TavoSetTimeout(handle, kShortTimeout), 0u);
+    device.onRequest(kGetParameterList, [](const tavosim::Frame &request) {
+        // Package 1 of 2, then a frame with another counter every 100 ms.
+        auto bytes = WireFrame(kGetParameterList | 0x80000000u, request.counter,
+                               {0, 0, 1, 2, 'a', 'b', 'c', 'd'});
+        for (int i = 0; i < 60; ++i) {
+            const auto stale = WireFrame(kGetParameterList | 0x80000000u, request.counter + 100,
+                                         {0, 0, 2, 2, 'x', 'x', 'x', 'x'});
+            bytes.insert(bytes.end(), stale.begin(), stale.end());
+        }
+        return Reply::RawBytes(bytes).chunked(20, 100ms);
+    });
+    std::vector<uint8_t> buffer(4000);
+    int32_t length = -1;
+    const auto start = Clock::now();
+    EXPECT_EQ(TavoGet_ParameterList(handle, buffer.data(), static_cast<int32_t>(buffer.size()), &length),
+              Tavo_ConnTimeout);
+    EXPECT_LT(MillisSince(start), kShortTimeout + 100 + kMargin);
+    TavoClose(handle);
+}
+
+// A close from a second thread while a call is held by such a device waits
+// for that call, which ends at its time-out, and then for its own exchange.
+TEST_F(ConnectionTest, CloseFromAnotherThreadReturnsWithinTwiceTheTimeout)
+{
+    const int32_t handle = Open();
+    ASSERT_EQ(TavoSetTimeout(handle, kShortTimeout), 0u);
+    device.scriptOnce(kGetInterfaceVersion, Reply::RawBytes(StaleFrames(100, 4)).chunked(16, 100ms));
+    const size_t before = device.requestCount();
+    std::thread caller([&] {
+        uint32_t word = 0;
+        EXPECT_EQ(TavoGetInterfaceVersion(handle, &word), Tavo_ConnTimeout);
+    });
+    ASSERT_TRUE(device.waitForRequests(before + 1, 5s));
+    const auto start = Clock::now();
+    TavoClose(handle);
+    EXPECT_LT(MillisSince(start), 2 * kShortTimeout + kMargin);
+    caller.join();
+    int32_t status = 0;
+    EXPECT_EQ(TavoGetConnectionStatus(handle, &status), Tavo_InvalidHandle);
+}
+
+struct CutCase {
+    const char *name;
+    size_t chunk; // the reply arrives in pieces of this size...
+    std::chrono::milliseconds pause; // ...this far apart
+};
+
+class CutFrame : public ConnectionTest, public ::testing::WithParamInterface<CutCase> {};
+
+// A time-out in the middle of a frame: the next exchange reads past the
+// rest of that frame first. Here the rest is itself a frame carrying the
+// next exchange's counter and a wrong value, which a transport that lost
+// its place in the stream would take as the answer.
+TEST_P(CutFrame, NextExchangeSkipsTheRestOfTheFrame)
+{
+    const int32_t handle = Open();
+    ASSERT_EQ(TavoSetTimeout(handle, kShortTimeout), 0u);
+    const auto next = static_cast<uint32_t>(Record(handle)->Counter + 1);
+    const auto decoy = WireFrame(kGetInterfaceVersion | 0x80000000u, next, U32(0x0BADF00Du));
+    const auto cut = WireFrame(kGetInterfaceVersion | 0x80000000u, 0x7FFF0000u, decoy);
+    device.scriptOnce(kGetInterfaceVersion,
+                      Reply::RawBytes(cut).chunked(GetParam().chunk, GetParam().pause));
+    uint32_t word = 0;
+    const auto start = Clock::now();
+    EXPECT_EQ(TavoGetInterfaceVersion(handle, &word), Tavo_ConnTimeout);
+    EXPECT_LT(MillisSince(start), kShortTimeout + kMargin);
+    // Long enough for the rest of the cut frame and then the real answer.
+    ASSERT_EQ(TavoSetTimeout(handle, 3000), 0u);
+    EXPECT_EQ(TavoGetInterfaceVersion(handle, &word), 0u);
+    EXPECT_EQ(word, 0x01040000u);
+    int32_t status = -1;
+    EXPECT_EQ(TavoGetConnectionStatus(handle, &status), 0u);
+    EXPECT_EQ(status, LinkStatus_Ok);
+    EXPECT_EQ(TavoClose(handle), 0u);
+}
+
+// With a time-out of 500 ms: 8 header bytes at 0 ms and the rest from
+// 700 ms; the header and 2 payload bytes at 0 ms and the rest at 700 ms; the
+// header by 400 ms and the payload (the decoy whole) from 600 ms.
+INSTANTIATE_TEST_SUITE_P(Faults, CutFrame,
+                         ::testing::Values(CutCase{"InTheHeader", 8, 700ms},
+                                           CutCase{"InThePayload", 14, 700ms},
+                                           CutCase{"AfterTheHeader", 4, 200ms}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

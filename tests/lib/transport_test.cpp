@@ -23,7 +23,6 @@ class Transport : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        conn.Link = {Tavo_NoSocket, Tavo_NoSocket, LinkStatus_Ok};
         conn.LinkState = &conn.Link;
         conn.Interface = Tavo_GetTCPCommandInterface();
         ASSERT_EQ(Tavo_OpenSocket(device.addressHostOrder(), &conn.Link.Socket, 1000), 0u);

@@ -67,9 +67,10 @@ const FaultCase kCases[] = {
     {"NotSupported", OnPosition(Fault([](auto &f) { f.errorCode = 0xC0000000u; })), Tavo_FuncNotSupp, 0, true},
     {"LengthBelowHeader", OnPosition(Fault([](auto &f) { f.badLength = 4; })), Tavo_InvalidResponse, 4, false},
     {"LengthAboveFrame", OnPosition(Fault([](auto &f) { f.badLength = 5000; })), Tavo_InvalidResponse, 4, false},
-    // The frame's payload is read as far as it came; the next reply then
-    // starts a frame of its own.
-    {"LengthBeyondWhatIsSent", OnPosition(Fault([](auto &f) { f.badLength = 12 + 8 + 40; })), Tavo_ConnTimeout, 2, true},
+    // The transport takes the frame's Length at its word: the bytes that
+    // follow, the next replies included, are read as its rest until as many
+    // have come as it announced, and none of them is taken as an answer.
+    {"LengthBeyondWhatIsSent", OnPosition(Fault([](auto &f) { f.badLength = 12 + 8 + 40; })), Tavo_ConnTimeout, 2, false},
     {"ResetInsteadOfReply", OnPosition(Fault([](auto &f) { f.drop = true; }), 2), Tavo_ConnReset, 3, false},
     {"CloseInsteadOfReply", OnPosition(Fault([](auto &f) { f.drop = true; }), 0, 2), Tavo_ConnReset, 3, false},
     {"VanishesMidReply", OnPosition(Fault([](auto &f) { f.badLength = 12 + 8 + 40; f.chunk = 3; }), 0, 2),
