@@ -96,12 +96,25 @@ def _checked_override(path):
     return real
 
 
+def _installed_library():
+    """The library of the installation that this package belongs to: its
+    path relative to the package is written into _install.py when the
+    package is installed (a build tree has no such file)."""
+    try:
+        from ._install import LIBRARY_PATH
+    except ImportError:
+        return None
+    path = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), LIBRARY_PATH))
+    return path if os.path.isfile(path) else None
+
+
 def load():
     """Loads the library: the file named by TAVOLINK_LIBRARY if it is set,
-    else the installed library by its versioned name through the system's
-    loader (never from the current folder)."""
+    else the library installed with this package, else the library by its
+    versioned name through the system's loader (never from the current
+    folder)."""
     override = os.environ.get(LIBRARY_VARIABLE)
-    name = _checked_override(override) if override else _library_name()
+    name = _checked_override(override) if override else _installed_library() or _library_name()
     try:
         lib = ctypes.CDLL(name)
     except OSError as e:

@@ -2,7 +2,7 @@
 # What users of the library get: the installed package used from another
 # project (CMake and pkg-config), the examples, tavoctl and the Python
 # binding against the emulator, the reference documentation and the Debian
-# package. Runs on build/default, which scripts/test.sh has built.
+# packages. Runs on build/default, which scripts/test.sh has built.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root="$PWD"
@@ -78,21 +78,8 @@ step "reference documentation (Doxygen, warnings are errors)"
 TAVO_VERSION="$version" TAVO_DOCS_DIR="$build/docs" doxygen docs/Doxyfile
 [ -s "$build/docs/api/tavolink_8h.html" ] || { echo "ecosystem: Doxygen wrote no page for the header" >&2; exit 1; }
 
-step "Debian package (cpack -G DEB)"
-(cd "$build" && cpack -G DEB -B "$work/deb" >"$work/cpack.log") || { cat "$work/cpack.log"; exit 1; }
-deb="$work/deb/tavolink_${version}_$(dpkg --print-architecture).deb"
-[ -f "$deb" ] || { echo "ecosystem: $deb was not made" >&2; ls "$work/deb" >&2; exit 1; }
-dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/deb-files.txt"
-wanted=(/usr/lib/libtavolink.so.$version /usr/lib/libtavolink.so.${version%%.*} /usr/include/tavolink.h
-        /usr/lib/cmake/tavolink/tavolinkConfig.cmake /usr/lib/pkgconfig/tavolink.pc
-        /usr/bin/tavoctl /usr/bin/tavoreset /usr/bin/tavosim /usr/lib/python3/dist-packages/tavolink/__init__.py)
-[ -x "$build/panel/tavopanel" ] && wanted+=(/usr/bin/tavopanel)
-for f in "${wanted[@]}"; do
-  grep -qx -- "$f" "$work/deb-files.txt" || { echo "ecosystem: the package lacks $f" >&2; exit 1; }
-done
-[ "$(dpkg-deb -f "$deb" Package)" = tavolink ] && [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] \
-  && [ "$(dpkg-deb -f "$deb" Maintainer)" = "tavolink developers" ] \
-  || { echo "ecosystem: wrong package fields:" >&2; dpkg-deb -f "$deb" >&2; exit 1; }
-dpkg-deb -f "$deb" Depends | grep -q 'libc6' || { echo "ecosystem: the package has no computed Depends" >&2; exit 1; }
+step "Debian packages (cpack -G DEB, lintian, unpacked and run)"
+start_sim
+bash tests/install/packages.sh "$build" "$work/packages" "$address" "$version"
 
 step "done"

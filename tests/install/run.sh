@@ -1,33 +1,45 @@
 #!/usr/bin/env bash
-# Installs the build into a staging prefix and uses the installed package
-# from a separate project, once through CMake (find_package) and once
-# through pkg-config, then runs the programs against a device.
+# Installs the build and uses the installation as users do:
+#  - into a staging prefix, from a separate project, once through CMake
+#    (find_package) and once through pkg-config;
+#  - into a throwaway root with the prefixes /usr/local and /usr (DESTDIR),
+#    and into a virtual environment's prefix: there the installed programs
+#    must run and the Python binding must import with no environment
+#    variable, each loading the library of its own installation.
 # Usage: tests/install/run.sh BUILD_DIR WORK_DIR DEVICE VERSION
 set -euo pipefail
 build=$1 work=$2 device=$3 version=$4
 here="$(cd "$(dirname "$0")" && pwd)"
+major=${version%%.*}
 stage="$work/stage"
 fail() { echo "install test: $*" >&2; exit 1; }
+# Runs a command with an empty environment: no LD_LIBRARY_PATH, PYTHONPATH
+# or TAVOLINK_LIBRARY can help it.
+bare() { env -i PATH=/usr/bin:/bin timeout 20 "$@"; }
 
 rm -rf "$work" && mkdir -p "$work"
 cmake --install "$build" --prefix "$stage" >"$work/install.log" || fail "cmake --install failed (see $work/install.log)"
 
-for f in lib/libtavolink.so.$version lib/libtavolink.so.${version%%.*} lib/libtavolink.so \
+for f in lib/libtavolink.so.$version lib/libtavolink.so.$major lib/libtavolink.so \
          include/tavolink.h lib/cmake/tavolink/tavolinkConfig.cmake \
          lib/cmake/tavolink/tavolinkConfigVersion.cmake lib/pkgconfig/tavolink.pc \
-         bin/tavoctl bin/tavoreset bin/tavosim lib/python3/dist-packages/tavolink/_version.py \
-         share/doc/tavolink/LICENSE; do
+         bin/tavoctl bin/tavoreset bin/tavosim share/doc/libtavolink1/copyright; do
   [ -e "$stage/$f" ] || fail "the installation lacks $f"
 done
 soname="$(readelf -d "$stage/lib/libtavolink.so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')"
-[ "$soname" = "libtavolink.so.${version%%.*}" ] || fail "SONAME is '$soname', not libtavolink.so.${version%%.*}"
+[ "$soname" = "libtavolink.so.$major" ] || fail "SONAME is '$soname', not libtavolink.so.$major"
 
-export LD_LIBRARY_PATH="$stage/lib"
-expect_output() {  # program, expected first line
+# A prefix that no python3 searches: the binding goes to the standard
+# folder, and the install says how to reach it.
+grep -q "does not look in $stage: add $stage/lib/python3\.[0-9]*/site-packages to PYTHONPATH" "$work/install.log" \
+  || fail "the install did not say where the binding went (see $work/install.log)"
+
+expect_output() {  # program, expected first line, arguments...
   local got
-  got="$(timeout 20 "$1" "${@:3}")" || fail "$1 failed"
+  got="$(LD_LIBRARY_PATH="$stage/lib" timeout 20 "$1" "${@:3}")" || fail "$1 failed"
   [ "$got" = "$2" ] || fail "$1 printed '$got', expected '$2'"
-  ldd "$1" | grep -q "libtavolink.so.${version%%.*} => $stage/lib/" || fail "$1 does not load the installed library"
+  got="$(LD_LIBRARY_PATH="$stage/lib" ldd "$1")"
+  grep -q "libtavolink.so.$major => $stage/lib/" <<<"$got" || fail "$1 does not load the installed library"
 }
 expected="driver 58216930 firmware 00012345"
 
@@ -52,9 +64,67 @@ c++ -std=c++17 -Wall -Werror "$here/consumer/consumer_cxx.cpp" -o "$work/pc/cons
 expect_output "$work/pc/consumer" "$expected" "$device"
 expect_output "$work/pc/consumer_cxx" "ok"
 
-echo "-- installed tools"
-for tool in tavoctl tavosim tavopanel; do
-  [ -e "$stage/bin/$tool" ] || continue  # the panel is left out of builds without Qt
-  [ "$(timeout 10 "$stage/bin/$tool" --version)" = "$tool $version" ] || fail "$tool --version is wrong"
+# check_programs ROOT LIBDIR: every installed program starts with no
+# environment and loads the library from LIBDIR, not from the system.
+check_programs() {
+  local root=$1 libdir=$2 tool got
+  for tool in tavoctl tavosim tavopanel; do
+    [ -e "$root/bin/$tool" ] || { [ "$tool" = tavopanel ] && continue; fail "$root/bin/$tool is missing"; }
+    got="$(bare "$root/bin/$tool" --version 2>&1)" || fail "$root/bin/$tool --version failed: $got"
+    [ "$got" = "$tool $version" ] || fail "$root/bin/$tool --version printed '$got'"
+  done
+  for tool in tavoctl tavoreset tavopanel; do
+    [ -e "$root/bin/$tool" ] || continue
+    got="$(bare ldd "$root/bin/$tool" | sed -n "s/^\s*libtavolink\.so\.$major => \(\S*\) .*/\1/p")"
+    [ -n "$got" ] && [ "$(realpath "$got")" = "$(realpath "$libdir/libtavolink.so.$major")" ] \
+      || fail "$root/bin/$tool does not find $libdir/libtavolink.so.$major by itself (ldd: '$got')"
+  done
+  got="$(bare "$root/bin/tavoctl" -d "$device" info 2>&1)" || fail "$root/bin/tavoctl info failed: $got"
+}
+
+# check_binding PYTHON PACKAGE_PARENT LIBDIR [PATH_TO_ADD]: the binding
+# imports, reaches the device and has loaded LIBDIR's library. PATH_TO_ADD
+# stands in for the prefix that the throwaway root replaces.
+check_binding() {
+  local python=$1 parent=$2 libdir=$3 add=${4:-} got
+  [ -f "$parent/tavolink/__init__.py" ] || fail "the binding is not in $parent"
+  got="$(bare "$python" -E -s -c '
+import os, sys
+if sys.argv[1]:
+    sys.path.insert(0, sys.argv[1])
+import tavolink
+tavolink.Device(sys.argv[2]).close()
+maps = open("/proc/self/maps").read().split()
+print(os.path.realpath(tavolink.__file__))
+print(sorted({m for m in maps if "libtavolink.so" in m}))
+' "$add" "$device" 2>&1)" || fail "$python could not use the binding in $parent: $got"
+  [ "$got" = "$(realpath "$parent")/tavolink/__init__.py
+['$(realpath "$libdir/libtavolink.so.$version")']" ] \
+    || fail "$python imported another binding or library than the installation's in $parent: $got"
+}
+
+# on_search_path PYTHON DIR: the interpreter itself searches DIR.
+on_search_path() {
+  bare "$1" -E -s -c 'import sys; sys.exit(0 if sys.argv[1] in sys.path else 1)' "$2" \
+    || fail "$1 does not search $2, where the binding of that prefix went"
+}
+
+for prefix in /usr/local /usr; do
+  echo "-- installed with the prefix $prefix into a throwaway root"
+  root="$work/root${prefix//\//-}"
+  DESTDIR="$root" cmake --install "$build" --prefix "$prefix" >"$root.log" || fail "installing to $prefix failed (see $root.log)"
+  check_programs "$root$prefix" "$root$prefix/lib"
+  python_dir="$(cd "$root$prefix" && ls -d lib/python3*/*-packages)"
+  [ "$(wc -w <<<"$python_dir")" = 1 ] || fail "the binding went to more than one folder under $prefix: $python_dir"
+  on_search_path /usr/bin/python3 "$prefix/$python_dir"
+  check_binding /usr/bin/python3 "$root$prefix/$python_dir" "$root$prefix/lib" "$root$prefix/$python_dir"
 done
+[ -d "$work/root-usr/usr/lib/python3/dist-packages/tavolink" ] || fail "with the prefix /usr the binding is not in lib/python3/dist-packages"
+
+echo "-- installed into a virtual environment's prefix"
+venv="$work/venv"
+/usr/bin/python3 -m venv --without-pip "$venv" || fail "python3 -m venv failed (python3-venv is installed by scripts/install-deps.sh)"
+cmake --install "$build" --prefix "$venv" >"$venv.log" || fail "installing into $venv failed (see $venv.log)"
+check_programs "$venv" "$venv/lib"
+check_binding "$venv/bin/python3" "$(cd "$venv" && echo "$PWD"/lib/python3*/site-packages)" "$venv/lib"
 echo "install test: passed"
