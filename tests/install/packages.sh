@@ -26,7 +26,12 @@ expected=(
   "tavolink-tools $arch electronics libc6 ^libtavolink1_\(>=_${version//./\\.}\)$"
   "python3-tavolink all python ^libtavolink1_\(=_${debversion//./\\.}\)$ ^python3$"
 )
-[ -x "$build/panel/tavopanel" ] && expected+=("tavopanel $arch electronics ^libtavolink1_\(>=_${version//./\\.}\)$ ^libqt6widgets6")
+# The programs that this build made get their packages.
+built() { [ -n "$(find "$build" -name "$1" -type f -perm -u+x -print -quit)" ]; }
+tavolink_dep="^libtavolink1_\(>=_${version//./\\.}\)$"
+built tavopanel && expected+=("tavopanel $arch electronics $tavolink_dep ^libqt6widgets6")
+built tavoscope && expected+=("tavoscope $arch electronics $tavolink_dep ^libqt6widgets6")
+built tavobridge && expected+=("tavobridge $arch net $tavolink_dep ^libmosquitto1")
 debs=()
 for entry in "${expected[@]}"; do
   read -r package parch section needs <<<"$entry"
@@ -57,6 +62,9 @@ if grep -q "^/usr/bin/" "$work/libtavolink1.files" "$work/libtavolink-dev.files"
 fi
 dpkg-deb -I "$work/deb/libtavolink1_${debversion}_$arch.deb" shlibs | grep -qx "libtavolink $major libtavolink1 (>= .*)" \
   || fail "libtavolink1 has no shlibs file naming itself"
+if [ -f "$work/tavobridge.files" ]; then
+  grep -qx /usr/lib/systemd/system/tavobridge.service "$work/tavobridge.files" || fail "tavobridge lacks its systemd unit"
+fi
 if dpkg-deb -f "$work/deb/tavolink-tools_${debversion}_$arch.deb" Depends | grep -qi qt; then
   fail "tavolink-tools depends on Qt"
 fi
@@ -69,7 +77,7 @@ grep -E '^[EW]: ' "$work/lintian.txt" || true
 echo "-- unpacked into a throwaway root"
 root="$work/root"
 for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$root"; done
-for tool in tavoctl tavosim tavopanel; do
+for tool in tavoctl tavosim tavopanel tavoscope tavobridge; do
   [ -e "$root/usr/bin/$tool" ] || continue
   got="$(bare "$root/usr/bin/$tool" --version 2>&1)" || fail "the packaged $tool does not run: $got"
   [ "$got" = "$tool $version" ] || fail "the packaged $tool --version printed '$got'"
