@@ -2,20 +2,11 @@
 
 #include "cmdtcp.h"
 #include "connection.h"
+#include "datafields_vector.h"
 
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-// Where the compiler can build a function for AVX2 alone and ask the
-// processor whether it has it, runs of entries take the wider path.
-#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TAVO_AVX2_RUNS 1
-#include <immintrin.h>
-#endif
 
 const FieldDefinition FieldDefinitionGlobal[] = {
     {1, 2, 2, 0, 0}, // packet status
@@ -133,8 +124,9 @@ void ConvertField(const uint8_t *raw, int32_t rawSize, uint8_t *converted)
 
 namespace {
 
-// The plan of the device's own layout (three encoder inputs); an entry of
-// it is converted with constant offsets and lengths.
+// The plan of the device's own layout (three encoder inputs); its entries
+// are converted by the wide moves of datafields_vector.cpp. Only a
+// little-endian host plans copies, so only there can a plan be this one.
 constexpr ConversionStep kDevicePlan[] = {
     {ConversionStep::Copy, 0, 0, 4},      {ConversionStep::Position, 4, 4, 6},
     {ConversionStep::Copy, 10, 12, 10},   {ConversionStep::Position, 20, 22, 6},
@@ -188,130 +180,12 @@ inline __attribute__((always_inline)) void RunStep(const ConversionStep &s, cons
     }
 }
 
-#if defined(__SSE2__)
-// Bytes [from, to) of a 16-byte vector set, the others clear.
-struct alignas(16) ByteMask {
-    uint8_t Bytes[16];
-    constexpr ByteMask(int from, int to) : Bytes{}
-    {
-        for (int i = 0; i < 16; ++i)
-            Bytes[i] = i >= from && i < to ? 0xFF : 0;
-    }
-    __m128i Load() const { return _mm_load_si128(reinterpret_cast<const __m128i *>(Bytes)); }
-};
-constexpr ByteMask kMasks[] = {{0, 10}, {10, 12}, {12, 16}, {0, 12}, {12, 14},
-                               {14, 16}, {0, 14}, {14, 16}, {0, 0}};
-#endif
-
-// One entry of the device's own layout in few wide moves. With SSE2 the
-// converted entry is put together in three 16-byte registers and an 8-byte
-// word: each register is a 16-byte load of the raw entry, the same shifted
-// up by two bytes for the part after a position, and the sign of the
-// position's top byte spread over the two bytes that widen it to 64 bits
-// (an arithmetic shift of the 16-bit lane that holds that byte at its top).
-// Without SSE2: the copied stretches with overlapping 16-byte moves, then
-// each position read as 8 bytes and sign-extended in a register. Reads stay
-// inside the 50 raw bytes, writes inside the 56 converted ones.
-inline __attribute__((always_inline)) void ConvertDeviceEntry(const uint8_t *raw, uint8_t *converted)
-{
-#if defined(__SSE2__)
-    const auto part = [](__m128i x, __m128i keep, __m128i sign, __m128i moved) {
-        const __m128i up = _mm_slli_si128(x, 2);
-        const __m128i fill = _mm_srai_epi16(up, 15);
-        return _mm_or_si128(_mm_or_si128(_mm_and_si128(x, keep), _mm_and_si128(fill, sign)),
-                            _mm_and_si128(up, moved));
-    };
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw));      // 0-15
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw + 14)); // 14-29
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw + 28)); // 28-43
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(converted),
-                     part(a, kMasks[0].Load(), kMasks[1].Load(), kMasks[2].Load()));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(converted + 16),
-                     part(b, kMasks[3].Load(), kMasks[4].Load(), kMasks[5].Load()));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(converted + 32),
-                     part(c, kMasks[6].Load(), kMasks[7].Load(), kMasks[8].Load()));
-    std::memcpy(converted + 48, raw + 42, 8);
-#else
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(converted + 12, raw + 10, 16); // 10-19, then 20-25 overwritten
-        std::memcpy(converted + 30, raw + 26, 16); // 26-35, then 36-41 overwritten
-        std::memcpy(converted + 48, raw + 42, 8);
-        std::memcpy(converted, raw, 4);
-        const auto position = [&](int32_t rawAt, int32_t convertedAt) {
-            uint64_t word = 0;
-            std::memcpy(&word, raw + rawAt, sizeof word);
-            const int64_t value = static_cast<int64_t>(word << 16) >> 16;
-            std::memcpy(converted + convertedAt, &value, sizeof value);
-        };
-        position(4, 4);
-        position(20, 22);
-        position(36, 40);
-    } else {
-#pragma GCC unroll 8
-        for (int32_t i = 0; i < kDevicePlanSteps; ++i)
-            RunStep(kDevicePlan[i], raw, converted);
-    }
-#endif
-}
-
-#if defined(TAVO_AVX2_RUNS)
-// Bytes [from0, to0) of the low lane and [from1, to1) of the high lane set.
-struct alignas(32) LaneMask {
-    uint8_t Bytes[32];
-    constexpr LaneMask(int from0, int to0, int from1, int to1) : Bytes{}
-    {
-        for (int i = 0; i < 16; ++i) {
-            Bytes[i] = i >= from0 && i < to0 ? 0xFF : 0;
-            Bytes[16 + i] = i >= from1 && i < to1 ? 0xFF : 0;
-        }
-    }
-};
-// The first two registers of the SSE2 path as the two lanes of one.
-constexpr LaneMask kKeep{0, 10, 0, 12}, kSign{10, 12, 12, 14}, kMoved{12, 16, 14, 16};
-
-// The SSE2 path with its first two 16-byte parts in one 32-byte register:
-// the byte shift and the 16-bit arithmetic shift act on each lane alone.
-// Same reads and writes as ConvertDeviceEntry.
-__attribute__((target("avx2"))) void ConvertDeviceRunAvx2(const uint8_t *raw, int32_t count,
-                                                           uint8_t *converted)
-{
-    const __m256i keep = _mm256_load_si256(reinterpret_cast<const __m256i *>(kKeep.Bytes));
-    const __m256i sign = _mm256_load_si256(reinterpret_cast<const __m256i *>(kSign.Bytes));
-    const __m256i moved = _mm256_load_si256(reinterpret_cast<const __m256i *>(kMoved.Bytes));
-    const __m128i keepLast = kMasks[6].Load(), signLast = kMasks[7].Load();
-    for (int32_t e = 0; e < count; ++e) {
-        const __m256i x = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(raw))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw + 14)), 1);
-        const __m256i up = _mm256_slli_si256(x, 2);
-        const __m256i fill = _mm256_srai_epi16(up, 15);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(converted),
-                            _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(x, keep),
-                                                            _mm256_and_si256(fill, sign)),
-                                            _mm256_and_si256(up, moved)));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw + 28));
-        const __m128i cFill = _mm_srai_epi16(_mm_slli_si128(c, 2), 15);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(converted + 32),
-                         _mm_or_si128(_mm_and_si128(c, keepLast), _mm_and_si128(cFill, signLast)));
-        std::memcpy(converted + 48, raw + 42, 8);
-        raw += 50;
-        converted += 56;
-    }
-}
-
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-#endif
-
 } // namespace
 
 void Tavo_ConvertLayoutData(const DataFieldLayout *layout, const uint8_t *raw, uint8_t *converted)
 {
     if (layout->DevicePlan) {
-        ConvertDeviceEntry(raw, converted);
+        Tavo_ConvertDeviceEntry(raw, converted);
         return;
     }
     for (int32_t i = 0; i < layout->PlanSteps; ++i)
@@ -328,25 +202,11 @@ void Tavo_ConvertLayoutRun(const DataFieldLayout *layout, const uint8_t *raw, in
 {
     const auto rawSize = static_cast<size_t>(layout->RawEntrySize);
     const auto convertedSize = static_cast<size_t>(layout->ConvertedEntrySize);
-    if (layout->DevicePlan) {
-        // Constant strides as well as constant steps: the loop keeps
-        // everything in registers.
-        constexpr size_t kRawSize = 50;
-        constexpr size_t kConvertedSize = 56;
-        if (rawSize == kRawSize && convertedSize == kConvertedSize) {
-#if defined(TAVO_AVX2_RUNS)
-            if (HasAvx2()) {
-                ConvertDeviceRunAvx2(raw, count, converted);
-                return;
-            }
-#endif
-            for (int32_t e = 0; e < count; ++e) {
-                ConvertDeviceEntry(raw, converted);
-                raw += kRawSize;
-                converted += kConvertedSize;
-            }
-            return;
-        }
+    constexpr size_t kDeviceRawSize = 50;
+    constexpr size_t kDeviceConvertedSize = 56;
+    if (layout->DevicePlan && rawSize == kDeviceRawSize && convertedSize == kDeviceConvertedSize) {
+        Tavo_ConvertDeviceRun(raw, count, converted);
+        return;
     }
     for (int32_t e = 0; e < count; ++e) {
         Tavo_ConvertLayoutData(layout, raw, converted);
