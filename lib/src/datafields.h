@@ -67,6 +67,7 @@ void ConvertField(const uint8_t *raw, int32_t rawSize, uint8_t *converted);
 
 // Converts one raw entry into a converted entry by the layout's plan, with
 // the result of converting it field by field.
+// TavoReadFIFOData converts whole runs with Tavo_ConvertPositionRun instead.
 void Tavo_ConvertPositionData(const Connection *conn, const uint8_t *raw, uint8_t *converted);
 void Tavo_ConvertLayoutData(const DataFieldLayout *layout, const uint8_t *raw, uint8_t *converted);
 // The same for `count` raw entries lying side by side (RawEntrySize apart)

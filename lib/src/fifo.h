@@ -19,7 +19,9 @@ uint32_t Tavo_GetFIFOSize(const ElementFifo *fifo, int32_t *capacity);
 int32_t Tavo_GetFIFONumElements(const ElementFifo *fifo);
 uint32_t Tavo_InsertFIFO(ElementFifo *fifo, const void *source, int32_t length, int32_t *count);
 uint32_t Tavo_RetrieveFIFO(ElementFifo *fifo, void *destination, int32_t length);
+// TavoReadFIFOData takes runs with Tavo_GetRunPtrFIFO instead.
 uint32_t Tavo_GetElementPtrFIFO(ElementFifo *fifo, const uint8_t **element);
+// TavoReadFIFOData removes runs with Tavo_RemoveElementsFIFO instead.
 uint32_t Tavo_RemoveElementFIFO(ElementFifo *fifo);
 uint32_t Tavo_ClearFIFO(ElementFifo *fifo);
 

@@ -193,6 +193,7 @@ int Tavo_WaitForUDPData(TavoSocket udpSocket, int32_t timeoutUs)
     return ::poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN) ? 1 : 0;
 }
 
+// The receiver takes datagrams with Tavo_ReceiveUDPBatch (linux_udpbatch.cpp) instead.
 int Tavo_ReceiveUDP(TavoSocket udpSocket, void *buffer, uint32_t bufferLength, int32_t *waiting,
                     int32_t *received, uint32_t *sender)
 {

@@ -46,6 +46,7 @@ uint32_t Tavo_CloseSocket(TavoSocket socket);
 uint32_t Tavo_SetSocketTimeout(TavoSocket socket, int32_t timeoutMs);
 uint32_t Tavo_OpenUDP(TavoSocket tcpSocket, TavoSocket *udpSocket, uint32_t *localAddress,
                       uint32_t *localPort);
+// The receiver waits with Tavo_WaitForUDPDataOrWake instead, so that a stop wakes it.
 int Tavo_WaitForUDPData(TavoSocket udpSocket, int32_t timeoutUs);
 // *received and *sender are written only when a datagram was taken (an
 // empty one included); the result is 1 only for a datagram of 1 byte or more.
