@@ -15,8 +15,13 @@ uint32_t Tavo_StopReceiver(Connection &conn)
     Tavo_AcquireThreadLock(&conn.CommandLock);
     conn.StopRequest = 0;
     conn.SoftRTActive = 0;
-    TavoLockGuard guard(conn.FifoLock);
-    if (conn.Fifo.Buffer != nullptr)
-        Tavo_DestroyFIFO(&conn.Fifo);
+    Tavo_DropFifo(conn);
     return 0;
+}
+
+void Tavo_DropFifo(Connection &conn)
+{
+    TavoLockGuard guard(conn.FifoLock);
+    // An all-zero record (no FIFO) stays as it is.
+    Tavo_DestroyFIFO(&conn.Fifo);
 }

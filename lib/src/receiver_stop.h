@@ -11,3 +11,8 @@
 // running and sends commands on this connection can finish. The UDP socket
 // stays open: each caller closes it at its own point.
 uint32_t Tavo_StopReceiver(Connection &conn);
+
+// Destroys the connection's FIFO under FifoLock, if one exists: the one
+// teardown of the FIFO for the stop sequence, a failed switch-on and the
+// freeing of the connection.
+void Tavo_DropFifo(Connection &conn);

@@ -4,7 +4,6 @@
 #include "cmdtcp.h"
 #include "datafields.h"
 #include "exported.h"
-#include "fifo.h"
 #include "handles.h"
 #include "receiver_stop.h"
 #include "tavolink.h"
@@ -26,8 +25,7 @@ int32_t ConnectTimeout(int32_t timeoutMs)
 // everything it still owns.
 void Discard(Connection *conn)
 {
-    if (conn->Fifo.Buffer != nullptr)
-        Tavo_DestroyFIFO(&conn->Fifo);
+    Tavo_DropFifo(*conn);
     Tavo_FreeThreadLock(&conn->FifoLock);
     Tavo_FreeThreadLock(&conn->CommandLock);
     Tavo_CloseSocketField(conn->Link.UdpSocket);

@@ -10,21 +10,13 @@
 
 namespace {
 
-void DestroyFifo(Connection &conn)
-{
-    TavoLockGuard guard(conn.FifoLock);
-    if (conn.Fifo.Buffer != nullptr)
-        Tavo_DestroyFIFO(&conn.Fifo);
-}
-
 // Creates the FIFO, opens and announces the UDP socket and starts the
 // receiver thread. On failure everything set up here is taken down again.
+// A FIFO exists only while SoftRTActive is 1, so there is none yet.
 uint32_t SetUpReceiver(Connection &conn)
 {
     {
         TavoLockGuard guard(conn.FifoLock);
-        if (conn.Fifo.Buffer != nullptr)
-            Tavo_DestroyFIFO(&conn.Fifo);
         if (uint32_t r = Tavo_CreateFIFO(&conn.Fifo, conn.FifoSize, conn.Layout.RawEntrySize))
             return r;
     }
@@ -40,7 +32,7 @@ uint32_t SetUpReceiver(Connection &conn)
         r = Tavo_StartReceiver(conn);
     if (r != 0) {
         Tavo_CloseSocketField(conn.Link.UdpSocket);
-        DestroyFifo(conn);
+        Tavo_DropFifo(conn);
         return r;
     }
     conn.SoftRTActive = 1;
@@ -82,9 +74,9 @@ uint32_t SwitchOff(Connection &conn)
     if (requested)
         if (uint32_t r = TavoCmd_RequestMaster(conn))
             return r;
+    // The stop sequence destroys the FIFO; in normal mode there is none.
     if (conn.SoftRTActive)
         Tavo_StopReceiver(conn);
-    DestroyFifo(conn);
     const uint32_t r = TavoCmd_EnDisSoftRT(conn, 0);
     if (requested)
         TavoCmd_ReleaseMaster(conn);
