@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
 
-  // Signals are taken by one thread; every other thread starts with them blocked.
+  // Signals are taken by one thread (from here on, before any other starts); every other thread starts with them blocked.
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGTERM);

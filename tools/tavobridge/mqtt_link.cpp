@@ -174,8 +174,11 @@ void MqttLink::OnConnect(mosquitto* m, void* self, int rc, int, const mosquitto_
     }
     return;
   }
+  // Retain-as-published keeps the retain flag of live messages, so that a
+  // retained command is seen as one and refused at once, not only after the
+  // next reconnection.
   for (const std::string& topic : link->setup_.subscriptions)
-    mosquitto_subscribe_v5(m, nullptr, topic.c_str(), 1, 0, nullptr);
+    mosquitto_subscribe_v5(m, nullptr, topic.c_str(), 1, MQTT_SUB_OPT_RETAIN_AS_PUBLISHED, nullptr);
   link->connected_ = true;
   LogInfo("client '" + link->setup_.clientId + "' connected to the broker");
   if (link->setup_.onConnected) link->setup_.onConnected();
