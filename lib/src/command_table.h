@@ -1,7 +1,7 @@
 // The device's command table: for each of the 94 commands its code and the
 // type, position and size of every request and reply parameter. Command
 // wrappers name a command by its CommandIndex and its parameters by their
-// position in the row.
+// names in the row (command_params.h).
 #pragma once
 
 #include <cstdint>
@@ -141,5 +141,4 @@ enum CommandIndex : int32_t {
     Cmd_Count // 94
 };
 
-// 94 commands and the closing record {nullptr, 0, 0, ..., 0, ...}.
-extern const CommandDescriptor Commands[Cmd_Count + 1];
+#include "command_rows.h"

@@ -16,13 +16,10 @@ uint32_t CmdIF_GetParameter(Connection *conn, CommandBuffer *buffer, int32_t ind
 uint32_t CmdIF_ExecuteCommand(Connection *conn, CommandBuffer *buffer, int32_t *payloadLength);
 uint32_t CmdIF_ExecuteCommand_1(Connection *conn, CommandBuffer *buffer, int32_t *payloadLength);
 
-// One command exchange in a wrapper. The buffer is freed on every path; the
-// first failure sticks, so a wrapper reads as its row of the command table:
-//
-//     Command cmd(conn, Cmd_GetPosition);
-//     cmd.Set(0, channel);
-//     if (uint32_t r = cmd.Execute(&length)) return r;
-//     return cmd.Get(0, &status);
+// One command exchange. The buffer is freed on every path; the first failure
+// sticks. Wrappers use it through CommandFor (command_params.h), which names
+// the parameters as the command's row does; the numbered forms here are the
+// machinery below it.
 class Command {
 public:
     Command(Connection &conn, CommandIndex index);

@@ -2,33 +2,24 @@
 #include "Tavo_cmd/admin.h"
 
 #include "Tavo_cmd/connection.h"
-#include "commands.h"
+#include "command_params.h"
 
 namespace {
 
-// Reply parameters of GetConnectionInfo, the fields of one entry.
-enum EntryField : int32_t {
-    Entry_ID = 0,
-    Entry_LocalPort,
-    Entry_LocalIP,
-    Entry_RemotePort,
-    Entry_RemoteIP,
-};
-
 // Entry k of the reply starts 13 × k bytes further on.
-uint32_t ReadEntry(Command &cmd, uint32_t k, ConnectionEntry *entry)
+uint32_t ReadEntry(CommandFor<Cmd_GetConnectionInfo> &cmd, uint32_t k, ConnectionEntry *entry)
 {
     const int32_t offset = static_cast<int32_t>(k) * Tavo_ConnectionEntryBytes;
     uint32_t id = 0, localPort = 0, localIP = 0, remotePort = 0, remoteIP = 0;
-    uint32_t r = cmd.Get(Entry_ID, &id, offset);
+    uint32_t r = cmd.Get<"ID">(&id, offset);
     if (r == 0)
-        r = cmd.Get(Entry_LocalPort, &localPort, offset);
+        r = cmd.Get<"LocalPort">(&localPort, offset);
     if (r == 0)
-        r = cmd.Get(Entry_LocalIP, &localIP, offset);
+        r = cmd.Get<"LocalIP">(&localIP, offset);
     if (r == 0)
-        r = cmd.Get(Entry_RemotePort, &remotePort, offset);
+        r = cmd.Get<"RemotePort">(&remotePort, offset);
     if (r == 0)
-        r = cmd.Get(Entry_RemoteIP, &remoteIP, offset);
+        r = cmd.Get<"RemoteIP">(&remoteIP, offset);
     if (r == 0)
         *entry = {id, localIP, static_cast<uint16_t>(localPort), remoteIP,
                   static_cast<uint16_t>(remotePort)};
@@ -56,7 +47,7 @@ uint32_t KillStatus(uint32_t status)
 uint32_t TavoCmd_GetConnectionInfo(Connection &conn, ConnectionEntry *entries, uint32_t count,
                                    uint32_t *number)
 {
-    Command cmd(conn, Cmd_GetConnectionInfo);
+    CommandFor<Cmd_GetConnectionInfo> cmd(conn);
     int32_t length = 0;
     if (uint32_t r = cmd.Execute(&length))
         return r;
@@ -78,14 +69,14 @@ uint32_t TavoCmd_TerminateConnection(Connection &conn, int32_t id)
         return r;
     uint32_t result = 0;
     {
-        Command cmd(conn, Cmd_KillOther);
-        cmd.Set(0, static_cast<uint32_t>(id) & 0xff);
+        CommandFor<Cmd_KillOther> cmd(conn);
+        cmd.Set<"ID">(static_cast<uint32_t>(id) & 0xff);
         // After a failed exchange the link is in doubt: the permission is
         // left on rather than sent over it.
         if (uint32_t r = cmd.Execute())
             return r;
         uint32_t status = 0;
-        result = cmd.Get(0, &status);
+        result = cmd.Get<"Status">(&status);
         if (result == 0)
             result = KillStatus(status);
     }

@@ -4,26 +4,14 @@
 
 namespace {
 
-uint32_t ClearWithMask(Connection &conn, CommandIndex index, int32_t axis, uint32_t mask)
+// The three clear commands share one request shape and one result rule.
+template <CommandIndex C>
+uint32_t ClearWithMask(Connection &conn, int32_t axis, uint32_t mask)
 {
-    Command cmd(conn, index);
-    cmd.Set(0, Tavo_Channel(axis)).Set(1, mask);
+    CommandFor<C> cmd(conn);
+    cmd.template Set<"Channel">(Tavo_Channel(axis)).template Set<"Mask">(mask);
     return Tavo_ExecuteForStatus(cmd);
 }
-
-// Reply parameters of GetEncChannelData, in the order the data is read.
-enum EncChannelReply : int32_t {
-    Enc_StatusByte = 0,
-    Enc_TriggerCounter,
-    Enc_Status,
-    Enc_Position,
-    Enc_Timestamp,
-    Enc_ReferencePosition1,
-    Enc_ReferencePosition2,
-    Enc_DistanceCodedReferencePosition,
-    Enc_AnalogueEncoderSignalA,
-    Enc_AnalogueEncoderSignalB,
-};
 
 // The device answers GetEncChannelData with one status byte when it cannot
 // deliver the data.
@@ -48,16 +36,21 @@ uint32_t EncoderDataRefusal(uint32_t status)
 uint32_t TavoCmd_InitAxis(Connection &conn, int32_t axis, uint32_t flags, uint32_t value1,
                           uint32_t value2, uint32_t value3)
 {
-    Command cmd(conn, Cmd_InputConfig);
-    cmd.Set(0, Tavo_Channel(axis)).Set(1, flags).Set(2, value1).Set(3, value2).Set(4, value3);
+    // The row calls the three value fields Channel as well.
+    CommandFor<Cmd_InputConfig> cmd(conn);
+    cmd.Set<"Channel">(Tavo_Channel(axis))
+        .Set<"Flags">(flags)
+        .Set<"Channel", 1>(value1)
+        .Set<"Channel", 2>(value2)
+        .Set<"Channel", 3>(value3);
     return Tavo_ExecuteForStatus(cmd);
 }
 
 uint32_t TavoCmd_ClearCounter(Connection &conn, int32_t axis)
 {
     // This command names its axis by a mask bit, not by a channel number.
-    Command cmd(conn, Cmd_ClrPosCounter);
-    cmd.Set(0, Tavo_ChannelMask(axis));
+    CommandFor<Cmd_ClrPosCounter> cmd(conn);
+    cmd.Set<"Channel">(Tavo_ChannelMask(axis));
     uint32_t active = 0;
     if (uint32_t r = Tavo_ExecuteForValue(cmd, &active))
         return r;
@@ -66,22 +59,22 @@ uint32_t TavoCmd_ClearCounter(Connection &conn, int32_t axis)
 
 uint32_t TavoCmd_GetPosition(Connection &conn, int32_t axis, uint16_t *statusWord, int64_t *position)
 {
-    Command cmd(conn, Cmd_GetPosition);
-    cmd.Set(0, Tavo_Channel(axis));
+    CommandFor<Cmd_GetPosition> cmd(conn);
+    cmd.Set<"Channel">(Tavo_Channel(axis));
     int32_t length = 0;
     if (uint32_t r = cmd.Execute(&length))
         return r;
     if (length == 4) {
         uint32_t status = 0;
-        if (uint32_t r = cmd.Get(0, &status))
+        if (uint32_t r = cmd.Get<"Status">(&status))
             return r;
         return status;
     }
     uint32_t word = 0;
     int64_t pos = 0;
-    if (uint32_t r = cmd.Get(1, &word))
+    if (uint32_t r = cmd.Get<"StatusWord">(&word))
         return r;
-    if (uint32_t r = cmd.Get(2, &pos))
+    if (uint32_t r = cmd.Get<"Position">(&pos))
         return r;
     *statusWord = static_cast<uint16_t>(word);
     *position = pos;
@@ -90,35 +83,35 @@ uint32_t TavoCmd_GetPosition(Connection &conn, int32_t axis, uint16_t *statusWor
 
 uint32_t TavoCmd_GetEncoderData(Connection &conn, int32_t axis, EncoderChannelData *data)
 {
-    Command cmd(conn, Cmd_GetEncChannelData);
-    cmd.Set(0, Tavo_Channel(axis));
+    CommandFor<Cmd_GetEncChannelData> cmd(conn);
+    cmd.Set<"Channel">(Tavo_Channel(axis));
     int32_t length = 0;
     if (uint32_t r = cmd.Execute(&length))
         return r;
     if (length == 1) {
         uint32_t status = 0;
-        if (uint32_t r = cmd.Get(Enc_StatusByte, &status))
+        if (uint32_t r = cmd.Get<"Status">(&status))
             return r;
         return EncoderDataRefusal(status);
     }
     EncoderChannelData d{};
-    uint32_t r = cmd.Get(Enc_TriggerCounter, &d.TriggerCounter);
+    uint32_t r = cmd.Get<"TriggerCounter">(&d.TriggerCounter);
     if (r == 0)
-        r = cmd.Get(Enc_Status, &d.Status);
+        r = cmd.Get<"Status", 1>(&d.Status);
     if (r == 0)
-        r = cmd.Get(Enc_Position, &d.Position);
+        r = cmd.Get<"Position">(&d.Position);
     if (r == 0)
-        r = cmd.Get(Enc_Timestamp, &d.Timestamp);
+        r = cmd.Get<"Timestamp">(&d.Timestamp);
     if (r == 0)
-        r = cmd.Get(Enc_ReferencePosition1, &d.ReferencePosition1);
+        r = cmd.Get<"ReferencePosition1">(&d.ReferencePosition1);
     if (r == 0)
-        r = cmd.Get(Enc_ReferencePosition2, &d.ReferencePosition2);
+        r = cmd.Get<"ReferencePosition2">(&d.ReferencePosition2);
     if (r == 0)
-        r = cmd.Get(Enc_DistanceCodedReferencePosition, &d.DistanceCodedReferencePosition);
+        r = cmd.Get<"DistanceCodedReferencePosition">(&d.DistanceCodedReferencePosition);
     if (r == 0)
-        r = cmd.Get(Enc_AnalogueEncoderSignalA, &d.AnalogueEncoderSignalA);
+        r = cmd.Get<"AnalogueEncoderSignalA">(&d.AnalogueEncoderSignalA);
     if (r == 0)
-        r = cmd.Get(Enc_AnalogueEncoderSignalB, &d.AnalogueEncoderSignalB);
+        r = cmd.Get<"AnalogueEncoderSignalB">(&d.AnalogueEncoderSignalB);
     if (r == 0)
         *data = d;
     return r;
@@ -126,17 +119,17 @@ uint32_t TavoCmd_GetEncoderData(Connection &conn, int32_t axis, EncoderChannelDa
 
 uint32_t TavoCmd_ClearVenorEncoderErrors(Connection &conn, int32_t axis, uint32_t mask)
 {
-    return ClearWithMask(conn, Cmd_ClrVenorEncErrors, axis, mask);
+    return ClearWithMask<Cmd_ClrVenorEncErrors>(conn, axis, mask);
 }
 
 uint32_t TavoCmd_ClearIncrementalEncoderErrors(Connection &conn, int32_t axis, uint32_t mask)
 {
-    return ClearWithMask(conn, Cmd_ClrIncrEncErrors, axis, mask);
+    return ClearWithMask<Cmd_ClrIncrEncErrors>(conn, axis, mask);
 }
 
 uint32_t TavoCmd_ClearRefLatchStatus(Connection &conn, int32_t axis, uint32_t mask)
 {
-    return ClearWithMask(conn, Cmd_ClrRefLatchStatus, axis, mask);
+    return ClearWithMask<Cmd_ClrRefLatchStatus>(conn, axis, mask);
 }
 
 uint32_t TavoCmd_ClearEncoderErrors(Connection &conn, int32_t axis, uint32_t mask)

@@ -2,7 +2,7 @@
 // the wire, and the reply that is a single Status.
 #pragma once
 
-#include "commands.h"
+#include "command_params.h"
 
 #include <cstdint>
 
@@ -23,18 +23,20 @@ inline int32_t Tavo_ChannelBit(uint32_t mask, int32_t index)
     return static_cast<int32_t>((mask >> index) & 1u);
 }
 
-// Executes a command whose reply is one value (parameter 0): the first
-// failure of the exchange, else 0 with the value in *value.
-inline uint32_t Tavo_ExecuteForValue(Command &cmd, uint32_t *value)
+// Executes a command whose reply is one value: the first failure of the
+// exchange, else 0 with the value in *value.
+template <CommandIndex C>
+uint32_t Tavo_ExecuteForValue(CommandFor<C> &cmd, uint32_t *value)
 {
     if (uint32_t r = cmd.Execute())
         return r;
-    return cmd.Get(0, value);
+    return cmd.GetOnly(value);
 }
 
 // Executes a command whose reply is one Status: the first failure, else the
 // Status itself (0 = success).
-inline uint32_t Tavo_ExecuteForStatus(Command &cmd)
+template <CommandIndex C>
+uint32_t Tavo_ExecuteForStatus(CommandFor<C> &cmd)
 {
     uint32_t status = 0;
     if (uint32_t r = Tavo_ExecuteForValue(cmd, &status))

@@ -1,7 +1,7 @@
 #include "Tavo_cmd/connection.h"
 
 #include "cmdtcp.h"
-#include "commands.h"
+#include "command_params.h"
 #include "tavolink.h"
 
 #ifndef TAVO_RESET_KEY
@@ -16,16 +16,18 @@ constexpr uint32_t kResetKey = TAVO_RESET_KEY;
 static_assert(kResetKey <= 0xFF, "the reset key is one byte");
 
 // Runs a command whose reply is one Status parameter; `status` receives it.
-uint32_t ExecuteForStatus(Command &cmd, uint32_t *status)
+template <CommandIndex C>
+uint32_t ExecuteForStatus(CommandFor<C> &cmd, uint32_t *status)
 {
     if (uint32_t r = cmd.Execute())
         return r;
-    return cmd.Get(0, status);
+    return cmd.template Get<"Status">(status);
 }
 
 // The master role and the soft-realtime switch: a non-zero Status is the
 // device's refusal; on success MasterFlag takes `masterAfter`.
-uint32_t MasterCommand(Command &cmd, Connection &conn, int32_t masterAfter)
+template <CommandIndex C>
+uint32_t MasterCommand(CommandFor<C> &cmd, Connection &conn, int32_t masterAfter)
 {
     uint32_t status = 0;
     if (uint32_t r = ExecuteForStatus(cmd, &status))
@@ -40,32 +42,32 @@ uint32_t MasterCommand(Command &cmd, Connection &conn, int32_t masterAfter)
 
 uint32_t TavoCmd_GetInterfaceVersion(Connection &conn, uint32_t *version)
 {
-    Command cmd(conn, Cmd_GetInterfaceVersion);
+    CommandFor<Cmd_GetInterfaceVersion> cmd(conn);
     if (uint32_t r = cmd.Execute())
         return r;
-    return cmd.Get(0, version);
+    return cmd.Get<"Version">(version);
 }
 
 uint32_t TavoCmd_GetVersion(Connection &conn, uint32_t mode, uint32_t *firmware)
 {
-    Command cmd(conn, Cmd_GetVersion);
-    cmd.Set(0, mode);
+    CommandFor<Cmd_GetVersion> cmd(conn);
+    cmd.Set<"Mode">(mode);
     if (uint32_t r = cmd.Execute())
         return r;
-    return cmd.Get(0, firmware);
+    return cmd.Get<"Firmware">(firmware);
 }
 
 uint32_t TavoCmd_Reset(Connection &conn)
 {
-    Command cmd(conn, Cmd_ResetTavo);
-    cmd.Set(0, kResetKey);
+    CommandFor<Cmd_ResetTavo> cmd(conn);
+    cmd.Set<"Key">(kResetKey);
     return cmd.Execute();
 }
 
 uint32_t TavoCmd_Identify(Connection &conn, uint32_t mode)
 {
-    Command cmd(conn, Cmd_IdentifyTavo);
-    cmd.Set(0, mode);
+    CommandFor<Cmd_IdentifyTavo> cmd(conn);
+    cmd.Set<"Mode">(mode);
     uint32_t status = 0;
     if (uint32_t r = ExecuteForStatus(cmd, &status))
         return r;
@@ -74,33 +76,33 @@ uint32_t TavoCmd_Identify(Connection &conn, uint32_t mode)
 
 uint32_t TavoCmd_RequestMaster(Connection &conn)
 {
-    Command cmd(conn, Cmd_RequestMaster);
+    CommandFor<Cmd_RequestMaster> cmd(conn);
     return MasterCommand(cmd, conn, 1);
 }
 
 uint32_t TavoCmd_ReleaseMaster(Connection &conn)
 {
-    Command cmd(conn, Cmd_ReleaseMaster);
+    CommandFor<Cmd_ReleaseMaster> cmd(conn);
     return MasterCommand(cmd, conn, 0);
 }
 
 uint32_t TavoCmd_CloseLink(Connection &conn)
 {
-    Command cmd(conn, Cmd_CloseLink);
+    CommandFor<Cmd_CloseLink> cmd(conn);
     return cmd.Execute();
 }
 
 uint32_t TavoCmd_EnableDisableKill(Connection &conn, uint32_t flag)
 {
-    Command cmd(conn, Cmd_EnDisableKill);
-    cmd.Set(0, flag);
+    CommandFor<Cmd_EnDisableKill> cmd(conn);
+    cmd.Set<"Flag">(flag);
     return cmd.Execute();
 }
 
 uint32_t TavoCmd_EnDisSoftRT(Connection &conn, uint32_t active)
 {
-    Command cmd(conn, Cmd_EnDisableSoftRT);
-    cmd.Set(0, active);
+    CommandFor<Cmd_EnDisableSoftRT> cmd(conn);
+    cmd.Set<"Active">(active);
     // The device gives the master role back with a successful switch.
     return MasterCommand(cmd, conn, 0);
 }
@@ -111,9 +113,9 @@ uint32_t TavoCmd_TestConnection(Connection &conn, const uint8_t *data, int32_t l
     *echoed = 0;
     if (length < 0 || length > Tavo_MaxPayload)
         return Tavo_IllegalParameter;
-    Command cmd(conn, Cmd_TestConnection);
+    CommandFor<Cmd_TestConnection> cmd(conn);
     if (length > 0)
-        cmd.SetBytes(0, data, length);
+        cmd.SetBytes<"TestData">(data, length);
     int32_t payload = 0;
     if (uint32_t r = cmd.Execute(&payload))
         return r;
@@ -121,5 +123,5 @@ uint32_t TavoCmd_TestConnection(Connection &conn, const uint8_t *data, int32_t l
     // The device decides how much it echoes; the caller's buffer only holds
     // what was sent.
     const int32_t copy = payload < capacity ? payload : capacity;
-    return copy > 0 ? cmd.GetBytes(0, echo, copy) : 0;
+    return copy > 0 ? cmd.GetBytes<"TestData">(echo, copy) : 0;
 }

@@ -1,7 +1,7 @@
 // The device's network settings, host name and identity data.
 #include "Tavo_cmd/network.h"
 
-#include "commands.h"
+#include "command_params.h"
 #include "tavolink.h"
 
 #include <cstring>
@@ -14,17 +14,18 @@ namespace {
 constexpr size_t kHostnameBytes = 9;
 constexpr int32_t kHostnameField = 32;
 
-// Executes a command and reads its first reply parameter.
-uint32_t ExecuteAndRead(Command &cmd, uint32_t *value)
+// Executes a command and reads its one reply parameter.
+template <CommandIndex C>
+uint32_t ExecuteAndRead(CommandFor<C> &cmd, uint32_t *value)
 {
     if (uint32_t r = cmd.Execute())
         return r;
-    return cmd.Get(0, value);
+    return cmd.GetOnly(value);
 }
 
 // Executes a setting command; a non-zero status byte becomes map(status).
-template <class Map>
-uint32_t ExecuteAndMap(Command &cmd, Map map)
+template <CommandIndex C, class Map>
+uint32_t ExecuteAndMap(CommandFor<C> &cmd, Map map)
 {
     uint32_t status = 0;
     if (uint32_t r = ExecuteAndRead(cmd, &status))
@@ -60,43 +61,43 @@ uint32_t DefaultHostnameRefused(uint32_t)
 uint32_t TavoCmd_SetCustomNetwork(Connection &conn, uint32_t ip, uint32_t netmask, uint32_t gateway,
                                   uint32_t dhcpFlag)
 {
-    Command cmd(conn, Cmd_SetCustomNetwork);
-    cmd.Set(0, ip).Set(1, netmask).Set(2, gateway).Set(3, dhcpFlag);
+    CommandFor<Cmd_SetCustomNetwork> cmd(conn);
+    cmd.Set<"IP">(ip).Set<"Netmask">(netmask).Set<"Gateway">(gateway).Set<"DHCPFlag">(dhcpFlag);
     return ExecuteAndMap(cmd, NetworkRefused);
 }
 
 uint32_t TavoCmd_SetDHCPTimeout(Connection &conn, uint32_t timeout)
 {
-    Command cmd(conn, Cmd_SetDHCPTimeout);
-    cmd.Set(0, timeout & 0xff);
+    CommandFor<Cmd_SetDHCPTimeout> cmd(conn);
+    cmd.Set<"Timeout">(timeout & 0xff);
     return ExecuteAndMap(cmd, NetworkRefused);
 }
 
 uint32_t TavoCmd_GetCustomNetwork(Connection &conn, uint32_t *ip, uint32_t *netmask,
                                   uint32_t *gateway, uint32_t *dhcpFlag)
 {
-    Command cmd(conn, Cmd_GetCustomNetwork);
+    CommandFor<Cmd_GetCustomNetwork> cmd(conn);
     uint32_t r = cmd.Execute();
     if (r == 0)
-        r = cmd.Get(0, ip);
+        r = cmd.Get<"IP">(ip);
     if (r == 0)
-        r = cmd.Get(1, netmask);
+        r = cmd.Get<"Netmask">(netmask);
     if (r == 0)
-        r = cmd.Get(2, gateway);
+        r = cmd.Get<"Gateway">(gateway);
     if (r == 0)
-        r = cmd.Get(3, dhcpFlag);
+        r = cmd.Get<"DHCPFlag">(dhcpFlag);
     return r;
 }
 
 uint32_t TavoCmd_GetHostname(Connection &conn, char *buffer, uint32_t size)
 {
-    Command cmd(conn, Cmd_GetHostname);
+    CommandFor<Cmd_GetHostname> cmd(conn);
     int32_t length = 0;
     if (uint32_t r = cmd.Execute(&length))
         return r;
     const uint32_t n = static_cast<uint32_t>(length);
     const uint32_t copied = n < size ? n : size;
-    if (uint32_t r = cmd.GetBytes(0, buffer, static_cast<int32_t>(copied)))
+    if (uint32_t r = cmd.GetBytes<"Hostname">(buffer, static_cast<int32_t>(copied)))
         return r;
     if (copied == 0)
         return Tavo_CantRdHostname;
@@ -114,26 +115,26 @@ uint32_t TavoCmd_SetHostname(Connection &conn, const char *name)
     char field[kHostnameField] = {};
     const size_t length = strnlen(name, kHostnameBytes);
     std::memcpy(field, name, length); // a shorter name keeps its terminator in the zeros
-    Command cmd(conn, Cmd_SetHostname);
-    cmd.SetBytes(0, field, kHostnameField);
+    CommandFor<Cmd_SetHostname> cmd(conn);
+    cmd.SetBytes<"Hostname">(field, kHostnameField);
     return ExecuteAndMap(cmd, HostnameRefused);
 }
 
 uint32_t TavoCmd_SetDefaultHostname(Connection &conn)
 {
-    Command cmd(conn, Cmd_RestoreDefHostname);
+    CommandFor<Cmd_RestoreDefHostname> cmd(conn);
     return ExecuteAndMap(cmd, DefaultHostnameRefused);
 }
 
 uint32_t TavoCmd_GetSerialNumber(Connection &conn, char *serials, uint32_t size)
 {
     std::memset(serials, 0, size);
-    Command cmd(conn, Cmd_GetSerialNumber);
+    CommandFor<Cmd_GetSerialNumber> cmd(conn);
     int32_t length = 0;
     if (uint32_t r = cmd.Execute(&length))
         return r;
     const uint32_t n = static_cast<uint32_t>(length);
-    if (uint32_t r = cmd.GetBytes(0, serials, static_cast<int32_t>(n < size ? n : size)))
+    if (uint32_t r = cmd.GetBytes<"Serials">(serials, static_cast<int32_t>(n < size ? n : size)))
         return r;
     serials[size - 2] = 0;
     serials[size - 1] = 0;
@@ -142,20 +143,20 @@ uint32_t TavoCmd_GetSerialNumber(Connection &conn, char *serials, uint32_t size)
 
 uint32_t TavoCmd_GetMAC(Connection &conn, uint8_t *mac)
 {
-    Command cmd(conn, Cmd_GetMACAddress);
+    CommandFor<Cmd_GetMACAddress> cmd(conn);
     if (uint32_t r = cmd.Execute())
         return r;
-    return cmd.GetBytes(0, mac, 6);
+    return cmd.GetBytes<"MACAddress">(mac, 6);
 }
 
 uint32_t TavoCmd_GetBootMode(Connection &conn, uint32_t *mode)
 {
-    Command cmd(conn, Cmd_GetBootMode);
+    CommandFor<Cmd_GetBootMode> cmd(conn);
     return ExecuteAndRead(cmd, mode);
 }
 
 uint32_t TavoCmd_GetUpdateError(Connection &conn, uint32_t *state)
 {
-    Command cmd(conn, Cmd_GetUpdateError);
+    CommandFor<Cmd_GetUpdateError> cmd(conn);
     return ExecuteAndRead(cmd, state);
 }

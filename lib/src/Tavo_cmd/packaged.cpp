@@ -27,19 +27,15 @@ struct PackageStore {
     uint32_t ReceivedCount;
 };
 
-struct PackagedRead {
-    CommandIndex Index;
-    bool PerAxis; // sends Channel = axis + 1; data status 2 is a missing axis
-};
-
 // Takes the package in the command's reply into its slot. The number must lie
 // within the announced count; a payload beyond the layout is not taken.
-uint32_t StorePackage(Command &cmd, int32_t payload, uint32_t total, PackageStore &store)
+template <CommandIndex C>
+uint32_t StorePackage(CommandFor<C> &cmd, int32_t payload, uint32_t total, PackageStore &store)
 {
     if (payload < 3 || payload > kMaxPackagePayload)
         return Tavo_InvalidResponse;
     uint8_t number = 0;
-    if (uint32_t r = cmd.GetBytes(0, &number, 1, 2))
+    if (uint32_t r = cmd.GetOnlyBytes(&number, 1, 2))
         return r;
     if (number < 1 || number > total)
         return Tavo_InvalidResponse;
@@ -47,7 +43,7 @@ uint32_t StorePackage(Command &cmd, int32_t payload, uint32_t total, PackageStor
     const int32_t taken = carried < kPackageData ? carried : kPackageData;
     uint8_t *slot = store.Data + (number - 1) * kPackageData;
     if (taken > 0)
-        if (uint32_t r = cmd.GetBytes(0, slot, taken, kPackageHeader))
+        if (uint32_t r = cmd.GetOnlyBytes(slot, taken, kPackageHeader))
             return r;
     std::memset(slot + taken, 0, static_cast<size_t>(kPackageData - taken));
     if (!store.Received[number - 1]) {
@@ -71,30 +67,36 @@ void SkipAnnouncedCounters(Connection &conn, uint32_t first, uint32_t total)
         conn.Counter = static_cast<int32_t>(first + total);
 }
 
-uint32_t NoData(const PackagedRead &read, uint8_t status)
+// A read of one axis's data sends Channel = axis + 1; its data status 2 is a
+// missing axis.
+template <CommandIndex C>
+constexpr bool kPerAxis = Commands[C].RequestCount > 0;
+
+template <CommandIndex C>
+uint32_t NoData(uint8_t status)
 {
-    return read.PerAxis && status == kStatusNoChannel ? Tavo_InvChannel : Tavo_NoData;
+    return kPerAxis<C> && status == kStatusNoChannel ? Tavo_InvChannel : Tavo_NoData;
 }
 
-uint32_t ReadPackaged(Connection &conn, const PackagedRead &read, int32_t axis, uint8_t *buffer,
-                      int32_t size, int32_t *length)
+template <CommandIndex C>
+uint32_t ReadPackaged(Connection &conn, int32_t axis, uint8_t *buffer, int32_t size, int32_t *length)
 {
     *length = 0;
     std::unique_ptr<PackageStore> store(new (std::nothrow) PackageStore{});
     if (!store)
         return Tavo_OutOfMemory;
-    Command cmd(conn, read.Index);
-    if (read.PerAxis)
-        cmd.Set(0, Tavo_Channel(axis));
+    CommandFor<C> cmd(conn);
+    if constexpr (kPerAxis<C>)
+        cmd.template Set<"Channel">(Tavo_Channel(axis));
     if (uint32_t r = cmd.Execute(length))
         return r;
     if (*length < 2 || *length > kMaxPackagePayload)
         return Tavo_InvalidResponse;
     uint8_t head[kPackageHeader] = {};
-    if (uint32_t r = cmd.GetBytes(0, head, *length < kPackageHeader ? *length : kPackageHeader))
+    if (uint32_t r = cmd.GetOnlyBytes(head, *length < kPackageHeader ? *length : kPackageHeader))
         return r;
     if (head[1] != 0)
-        return NoData(read, head[1]);
+        return NoData<C>(head[1]);
     const uint32_t total = head[3];
     if (*length < kPackageHeader || total < 1 || total > kMaxPackages)
         return Tavo_InvalidResponse;
@@ -127,8 +129,9 @@ uint32_t ReadPackaged(Connection &conn, const PackagedRead &read, int32_t axis, 
     return Tavo_BufferTooSmall;
 }
 
-uint32_t WritePackaged(Connection &conn, CommandIndex index, uint32_t refused, const uint8_t *list,
-                       uint32_t length)
+// List names the row's byte-string parameter.
+template <CommandIndex C, ParamName List>
+uint32_t WritePackaged(Connection &conn, uint32_t refused, const uint8_t *list, uint32_t length)
 {
     if (uint32_t r = Tavo_CheckPackagedList(list, length))
         return r;
@@ -145,8 +148,10 @@ uint32_t WritePackaged(Connection &conn, CommandIndex index, uint32_t refused, c
         if (count > 0)
             std::memcpy(package, list + from, count);
         package[count] = 0;
-        Command cmd(conn, index);
-        cmd.Set(0, k).Set(1, total).SetBytes(2, package, static_cast<int32_t>(count + 1));
+        CommandFor<C> cmd(conn);
+        cmd.template Set<"ActualPackage">(k)
+            .template Set<"NumberPackage">(total)
+            .template SetBytes<List>(package, static_cast<int32_t>(count + 1));
         uint32_t status = 0;
         if (uint32_t r = Tavo_ExecuteForValue(cmd, &status))
             return r;
@@ -160,25 +165,25 @@ uint32_t WritePackaged(Connection &conn, CommandIndex index, uint32_t refused, c
 
 uint32_t TavoCmd_Get_SPC_Value(Connection &conn, uint8_t *buffer, int32_t size, int32_t *length)
 {
-    return ReadPackaged(conn, {Cmd_Get_SPC_Value, false}, 0, buffer, size, length);
+    return ReadPackaged<Cmd_Get_SPC_Value>(conn, 0, buffer, size, length);
 }
 
 uint32_t TavoCmd_Get_MeasSerie_Value(Connection &conn, int32_t axis, uint8_t *buffer, int32_t size,
                                      int32_t *length)
 {
-    return ReadPackaged(conn, {Cmd_Get_MeasSerie_Value, true}, axis, buffer, size, length);
+    return ReadPackaged<Cmd_Get_MeasSerie_Value>(conn, axis, buffer, size, length);
 }
 
 uint32_t TavoCmd_Get_ParameterList(Connection &conn, uint8_t *buffer, int32_t size,
                                    int32_t *length)
 {
-    return ReadPackaged(conn, {Cmd_Get_ParameterList, false}, 0, buffer, size, length);
+    return ReadPackaged<Cmd_Get_ParameterList>(conn, 0, buffer, size, length);
 }
 
 uint32_t TavoCmd_Get_ErrorCompTable(Connection &conn, int32_t axis, uint8_t *buffer, int32_t size,
                                     int32_t *length)
 {
-    return ReadPackaged(conn, {Cmd_Get_ErrorCompTable, true}, axis, buffer, size, length);
+    return ReadPackaged<Cmd_Get_ErrorCompTable>(conn, axis, buffer, size, length);
 }
 
 uint32_t Tavo_PackagedListLength(const uint8_t *list, uint32_t length)
@@ -198,10 +203,10 @@ uint32_t Tavo_CheckPackagedList(const uint8_t *list, uint32_t length)
 
 uint32_t TavoCmd_Set_ParameterList(Connection &conn, const uint8_t *list, uint32_t length)
 {
-    return WritePackaged(conn, Cmd_Set_ParameterList, Tavo_InvParamList, list, length);
+    return WritePackaged<Cmd_Set_ParameterList, "ParameterList">(conn, Tavo_InvParamList, list, length);
 }
 
 uint32_t TavoCmd_Set_ErrorCompTable(Connection &conn, const uint8_t *table, uint32_t length)
 {
-    return WritePackaged(conn, Cmd_Set_ErrorCompTable, Tavo_InvCmpTable, table, length);
+    return WritePackaged<Cmd_Set_ErrorCompTable, "CompTable">(conn, Tavo_InvCmpTable, table, length);
 }

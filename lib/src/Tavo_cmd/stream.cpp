@@ -1,16 +1,16 @@
 #include "Tavo_cmd/stream.h"
 
-#include "commands.h"
+#include "command_params.h"
 #include "tavolink.h"
 
 uint32_t TavoCmd_SetIPForSoftRT(Connection &conn, uint32_t address, uint32_t port)
 {
-    Command cmd(conn, Cmd_SetDestIPforSoftRT);
-    cmd.Set(0, address).Set(1, port);
+    CommandFor<Cmd_SetDestIPforSoftRT> cmd(conn);
+    cmd.Set<"IP">(address).Set<"Port">(port);
     if (uint32_t r = cmd.Execute())
         return r;
     uint32_t status = 0;
-    if (uint32_t r = cmd.Get(0, &status))
+    if (uint32_t r = cmd.Get<"Status">(&status))
         return r;
     switch (status) {
     case 0:

@@ -3,7 +3,7 @@
 #include "Tavo_cmd/venor.h"
 
 #include "Tavo_cmd/channel.h"
-#include "commands.h"
+#include "command_params.h"
 
 #include <initializer_list>
 
@@ -12,26 +12,22 @@ namespace {
 // A reply of exactly this many payload bytes is the status form.
 constexpr int32_t kStatusReplyLength = 4;
 
-// Reply parameters of VenorModeCmd, in table order.
-enum VenorReply : int32_t {
-    Reply_Status = 0, // u32, the status form
-    Reply_DataLow,
-    Reply_DataHigh,
-    Reply_StatusWord,
-    Reply_Position,
-    Reply_Info1Status,
-    Reply_Info1,
-    Reply_Info2Status,
-    Reply_Info2,
-};
+// Reply parameters of VenorModeCmd: the status form, then the data forms
+// of the transfers.
+constexpr int32_t Reply_DataLow = ReplyParam<Cmd_VenorModeCmd, "Data_Low">;
+constexpr int32_t Reply_DataHigh = ReplyParam<Cmd_VenorModeCmd, "Data_High">;
+constexpr int32_t Reply_StatusWord = ReplyParam<Cmd_VenorModeCmd, "Status", 1>;
+constexpr int32_t Reply_Position = ReplyParam<Cmd_VenorModeCmd, "Position">;
+constexpr int32_t Reply_Info1Status = ReplyParam<Cmd_VenorModeCmd, "AdditionalInfo1Status">;
+constexpr int32_t Reply_Info1 = ReplyParam<Cmd_VenorModeCmd, "AdditionalInfo1">;
+constexpr int32_t Reply_Info2Status = ReplyParam<Cmd_VenorModeCmd, "AdditionalInfo2Status">;
+constexpr int32_t Reply_Info2 = ReplyParam<Cmd_VenorModeCmd, "AdditionalInfo2">;
 
-// Reply parameters of GetIncrAndAbsPos, in table order.
-enum IncrAbsReply : int32_t {
-    Reply_StatusAbs = 1,
-    Reply_PositionAbs,
-    Reply_StatusIncr,
-    Reply_PositionIncr,
-};
+// Reply parameters of GetIncrAndAbsPos.
+constexpr int32_t Reply_StatusAbs = ReplyParam<Cmd_GetIncrAndAbsPos, "StatusAbs">;
+constexpr int32_t Reply_PositionAbs = ReplyParam<Cmd_GetIncrAndAbsPos, "PositionAbs">;
+constexpr int32_t Reply_StatusIncr = ReplyParam<Cmd_GetIncrAndAbsPos, "StatusIncr">;
+constexpr int32_t Reply_PositionIncr = ReplyParam<Cmd_GetIncrAndAbsPos, "PositionIncr">;
 
 // The fields read from a data reply, by reply parameter index.
 struct ReplyFields {
@@ -42,8 +38,8 @@ struct ReplyFields {
 // Executes the command and reads `fields` of a data reply in their order;
 // copyOut runs only when every one of them was read. A status reply is
 // returned as its value and writes nothing.
-template <class CopyOut>
-uint32_t ExchangeStatusOrData(Command &cmd, CommandIndex index, std::initializer_list<int32_t> fields,
+template <CommandIndex C, class CopyOut>
+uint32_t ExchangeStatusOrData(CommandFor<C> &cmd, std::initializer_list<int32_t> fields,
                               CopyOut copyOut)
 {
     int32_t length = 0;
@@ -51,14 +47,16 @@ uint32_t ExchangeStatusOrData(Command &cmd, CommandIndex index, std::initializer
         return r;
     if (length == kStatusReplyLength) {
         uint32_t status = 0;
-        if (uint32_t r = cmd.Get(Reply_Status, &status))
+        if (uint32_t r = cmd.template Get<"Status">(&status))
             return r;
         return status;
     }
+    // The fields are the slots of named parameters, picked per transfer.
+    Command &reply = cmd;
     ReplyFields got;
     for (int32_t p : fields) {
-        const bool count = Commands[index].Reply[p].Type == PT_Pos48;
-        if (uint32_t r = count ? cmd.Get(p, &got.Count[p]) : cmd.Get(p, &got.Word[p]))
+        const bool count = Commands[C].Reply[p].Type == PT_Pos48;
+        if (uint32_t r = count ? reply.Get(p, &got.Count[p]) : reply.Get(p, &got.Word[p]))
             return r;
     }
     copyOut(got);
@@ -71,9 +69,9 @@ template <class CopyOut>
 uint32_t VenorModeCmd(Connection &conn, int32_t channel, uint32_t mode, uint32_t addr, uint32_t data,
                       std::initializer_list<int32_t> fields, CopyOut copyOut)
 {
-    Command cmd(conn, Cmd_VenorModeCmd);
-    cmd.Set(0, Tavo_Channel(channel)).Set(1, mode).Set(2, addr).Set(3, data);
-    return ExchangeStatusOrData(cmd, Cmd_VenorModeCmd, fields, copyOut);
+    CommandFor<Cmd_VenorModeCmd> cmd(conn);
+    cmd.Set<"Channel">(Tavo_Channel(channel)).Set<"Cmd">(mode).Set<"Addr">(addr).Set<"Data">(data);
+    return ExchangeStatusOrData(cmd, fields, copyOut);
 }
 
 uint32_t VenorModeCmd(Connection &conn, int32_t channel, uint32_t mode, uint32_t addr, uint32_t data)
@@ -215,10 +213,9 @@ uint32_t TavoCmd_Venor22WriteTestCommand(Connection &conn, int32_t channel, uint
 uint32_t TavoCmd_ReadVenorIncrPos(Connection &conn, int32_t channel, uint16_t *statusAbs,
                                   int64_t *positionAbs, uint16_t *statusIncr, int64_t *positionIncr)
 {
-    Command cmd(conn, Cmd_GetIncrAndAbsPos);
-    cmd.Set(0, Tavo_Channel(channel));
-    return ExchangeStatusOrData(cmd, Cmd_GetIncrAndAbsPos,
-                                {Reply_StatusAbs, Reply_PositionAbs, Reply_StatusIncr,
+    CommandFor<Cmd_GetIncrAndAbsPos> cmd(conn);
+    cmd.Set<"Channel">(Tavo_Channel(channel));
+    return ExchangeStatusOrData(cmd, {Reply_StatusAbs, Reply_PositionAbs, Reply_StatusIncr,
                                  Reply_PositionIncr},
                                 [&](const ReplyFields &f) {
                                     *statusAbs = static_cast<uint16_t>(f.Word[Reply_StatusAbs]);
