@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the panel's bitmaps and writes them as PNG files beside this script.
+"""Draws the panel's bitmaps and writes them beside this script: as PNG for the
+Qt panel, as BMP and one ICO for the Windows panel's resource compiler.
 
 Glyphs of the numeric display (22 x 48, 4-bit), status symbols (8-bit), the
 dialog's background texture (168 x 296, 8-bit) and the program icon (RGBA).
@@ -55,6 +56,62 @@ def png_rgba(width, height, pixels):
     ihdr = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr)
             + png_chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + png_chunk(b"IEND", b""))
+
+
+# ------------------------------------------------------- BMP and ICO output
+
+def bmp_rows(width, depth, rows):
+    """Bottom-up rows of palette indices (4 or 8 bits), each padded to 4 bytes."""
+    stride = (width * depth + 31) // 32 * 4
+    out = bytearray()
+    for row in reversed(rows):
+        line = bytearray()
+        if depth == 8:
+            line.extend(row)
+        else:
+            padded = list(row) + [0] * (len(row) % 2)
+            line.extend((padded[i] << 4) | padded[i + 1] for i in range(0, len(padded), 2))
+        out.extend(line + bytes(stride - len(line)))
+    return bytes(out)
+
+
+def bmp_indexed(width, height, depth, palette, rows):
+    colours = palette[: 1 << depth]
+    table = b"".join(bytes((b, g, r, 0)) for r, g, b in colours)
+    pixels = bmp_rows(width, depth, rows)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, depth, 0, len(pixels), 2835, 2835,
+                       len(colours), 0)
+    offset = 14 + len(info) + len(table)
+    head = b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset)
+    return head + info + table + pixels
+
+
+def ico(canvases):
+    """An icon file with one 32-bit entry (colour and mask) per canvas."""
+    entries, images_data = [], []
+    for c in canvases:
+        size = c.width
+        colour = b"".join(bytes((b, g, r, a)) for row in reversed(c.px) for r, g, b, a in row)
+        mask_stride = (size + 31) // 32 * 4
+        mask = bytearray()
+        for row in reversed(c.px):
+            bits = bytearray(mask_stride)
+            for x, (_, _, _, a) in enumerate(row):
+                if a == 0:
+                    bits[x // 8] |= 0x80 >> (x % 8)
+            mask.extend(bits)
+        info = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, len(colour) + len(mask),
+                           0, 0, 0, 0)
+        images_data.append(info + colour + bytes(mask))
+        entries.append(size)
+    offset = 6 + 16 * len(canvases)
+    out = bytearray(struct.pack("<HHH", 0, 1, len(canvases)))
+    for size, data in zip(entries, images_data):
+        out.extend(struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data), offset))
+        offset += len(data)
+    for data in images_data:
+        out.extend(data)
+    return bytes(out)
 
 
 # ------------------------------------------------------------ pixel drawing
@@ -263,31 +320,50 @@ def icon(size):
 
 # ------------------------------------------------------------------ output
 
+class Indexed:
+    """A palette image, written as PNG and as BMP under the same base name."""
+
+    def __init__(self, canvas, depth, palette):
+        self.canvas, self.depth, self.palette = canvas, depth, palette
+
+
 def indexed(canvas, depth, palette):
-    return png_indexed(canvas.width, canvas.height, depth, palette, canvas.px)
+    return Indexed(canvas, depth, palette)
 
 
 def images():
     glyph = lambda canvas: indexed(canvas, 4, GLYPH_PALETTE)
     status = lambda canvas: indexed(canvas, 8, STATUS_PALETTE + [BLACK] * 252)
+    pictures = images_indexed(glyph, status)
+    out = {}
+    for name, image in pictures.items():
+        c = image.canvas
+        out[name + ".png"] = png_indexed(c.width, c.height, image.depth, image.palette, c.px)
+        out[name + ".bmp"] = bmp_indexed(c.width, c.height, image.depth, image.palette, c.px)
+    icons = [icon(size) for size in (16, 32, 48)]
+    for canvas in icons:
+        out[f"icon{canvas.width}.png"] = png_rgba(canvas.width, canvas.width,
+                                                  [p for row in canvas.px for p in row])
+    out["icon.ico"] = ico(icons)
+    return out
+
+
+def images_indexed(glyph, status):
     out = {}
     for ch in "0123456789":
-        out[f"glyph_digit{ch}.png"] = glyph(seven_segment(SEGMENTS[ch]))
-    out["glyph_blank.png"] = glyph(seven_segment(""))
-    out["glyph_point.png"] = glyph(dot_glyph())
-    out["glyph_minus.png"] = glyph(seven_segment(SEGMENTS["-"]))
-    out["glyph_degree.png"] = glyph(degree_glyph())
-    out["glyph_letter_c.png"] = glyph(seven_segment(SEGMENTS["C"]))
-    out["status_actual_value.png"] = status(display_mode_bitmap(True))
-    out["status_distance_to_go.png"] = status(display_mode_bitmap(False))
-    out["status_datum.png"] = status(datum_bitmap())
+        out[f"glyph_digit{ch}"] = glyph(seven_segment(SEGMENTS[ch]))
+    out["glyph_blank"] = glyph(seven_segment(""))
+    out["glyph_point"] = glyph(dot_glyph())
+    out["glyph_minus"] = glyph(seven_segment(SEGMENTS["-"]))
+    out["glyph_degree"] = glyph(degree_glyph())
+    out["glyph_letter_c"] = glyph(seven_segment(SEGMENTS["C"]))
+    out["status_actual_value"] = status(display_mode_bitmap(True))
+    out["status_distance_to_go"] = status(display_mode_bitmap(False))
+    out["status_datum"] = status(datum_bitmap())
     for page in range(3):
-        out[f"status_page{page + 1}.png"] = status(page_bitmap(2 - page))
+        out[f"status_page{page + 1}"] = status(page_bitmap(2 - page))
     tex, palette = texture()
-    out["background.png"] = indexed(tex, 8, palette)
-    for size in (16, 32, 48):
-        canvas = icon(size)
-        out[f"icon{size}.png"] = png_rgba(size, size, [p for row in canvas.px for p in row])
+    out["background"] = indexed(tex, 8, palette)
     return out
 
 
