@@ -100,6 +100,14 @@ uint32_t TCP_FreeCommand(CommandBuffer *buffer)
     return 0;
 }
 
+// The caller's variable for a number: a 32-bit word for the integer types,
+// 64 bits for a 48-bit count. A variable of another size is refused, so that
+// no read or write runs past it.
+constexpr int32_t HeldSize(int32_t type)
+{
+    return type == PT_Pos48 ? int32_t{sizeof(int64_t)} : int32_t{sizeof(uint32_t)};
+}
+
 uint32_t TCP_SetParameter(CommandBuffer *buffer, int32_t index, const void *value, int32_t length)
 {
     const CommandDescriptor &d = Commands[buffer->CommandIndex];
@@ -109,6 +117,8 @@ uint32_t TCP_SetParameter(CommandBuffer *buffer, int32_t index, const void *valu
     const int32_t size = p.Size == -1 ? length : p.Size;
     const int32_t pos = p.Offset + Tavo_HeaderSize;
     if (size < 0 || length < 0 || !FitsWithin(pos, size, Tavo_FrameSize))
+        return Tavo_IllegalParameter;
+    if (p.Type != PT_Bytes && length != HeldSize(p.Type))
         return Tavo_IllegalParameter;
     uint8_t *at = buffer->Request + pos;
     const auto word = [&] {
@@ -157,6 +167,8 @@ uint32_t TCP_GetParameter(CommandBuffer *buffer, int32_t index, void *destinatio
     const int32_t size = p.Size == -1 ? length : p.Size;
     const int64_t pos = int64_t{p.Offset} + Tavo_HeaderSize + extraOffset;
     if (size < 0 || length < 0 || extraOffset < 0 || !FitsWithin(pos, size, buffer->ResponseLength))
+        return Tavo_IllegalParameter;
+    if (p.Type != PT_Bytes && length != HeldSize(p.Type))
         return Tavo_IllegalParameter;
     const uint8_t *at = buffer->Response + pos;
     uint32_t word = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -121,6 +122,29 @@ TEST(Marshal, ReplyTooShortForTheParameterIsNeverRead)
     uint32_t status = 0;
     ASSERT_EQ(TCP_GetParameter(b.get(), 0, &status, 4, 0), 0u);
     EXPECT_EQ(status, 0x6000000Cu);
+}
+
+TEST(Marshal, NumberIntoAVariableOfAnotherSizeIsRefusedAndTouchesNothing)
+{
+    // GetPosition's reply: Status U32, StatusWord U16, Position Pos48.
+    Buffer b = Make(Cmd_GetPosition);
+    Reply(b.get(), {1, 2, 3, 4, 5, 6, 7, 8});
+    struct Case {
+        int32_t index;
+        int32_t length;
+    };
+    for (Case c : {Case{2, 4}, Case{2, 6}, Case{0, 8}, Case{1, 2}, Case{0, 1}}) {
+        SCOPED_TRACE(testing::Message() << "parameter " << c.index << ", " << c.length << " bytes");
+        uint8_t canary[16];
+        std::fill(std::begin(canary), std::end(canary), 0xA5);
+        EXPECT_EQ(TCP_GetParameter(b.get(), c.index, canary, c.length, 0), Tavo_IllegalParameter);
+        EXPECT_TRUE(std::all_of(std::begin(canary), std::end(canary), [](uint8_t x) { return x == 0xA5; }));
+    }
+    // A 48-bit request field takes 8 bytes, an integer field 4.
+    Buffer destination = Make(Cmd_SetDestIPforSoftRT);
+    const uint16_t port = 5000;
+    EXPECT_EQ(TCP_SetParameter(destination.get(), 1, &port, sizeof port), Tavo_IllegalParameter);
+    EXPECT_EQ(destination->RequestLength, Tavo_HeaderSize);
 }
 
 struct PosCase {
