@@ -370,7 +370,7 @@ class BridgeStartup(Fixture):
             ("no device", self.config().split("[[device]]")[0], "no device"),
             ("two names", base + device("s", "127.0.0.99"), "used twice"),
             ("bad name", base.replace('name = "s"', 'name = "a/b"'), "must be 1 to 64"),
-            ("bad trigger", base + device("t", "127.0.0.98", stream={"trigger": "often"}), "\"timer\" or \"external\""),
+            ("bad trigger", base + device("t", "127.0.0.98", stream={"trigger": "often"}), "\"timer\", \"external\" or \"software\""),
             ("period", base + device("t", "127.0.0.98", stream={"period_us": 5}), "10 to 10000000"),
             ("open password", self.config(password_file=loose), "chmod 600"),
             ("no password file", self.config(password_file=self.folder + "/none"), "cannot read the password file"),

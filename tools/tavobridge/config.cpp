@@ -182,7 +182,8 @@ void LoadStream(Checker& check, const toml::table& t, const std::string& where, 
   check.text(t, "trigger", where, trigger);
   if (trigger == "timer") s.trigger = Trigger::Timer;
   else if (trigger == "external") s.trigger = Trigger::External;
-  else check.fault(t.get("trigger")->source(), where + ".trigger must be \"timer\" or \"external\"");
+  else if (trigger == "software") s.trigger = Trigger::Software;
+  else check.fault(t.get("trigger")->source(), where + ".trigger must be \"timer\", \"external\" or \"software\"");
   check.integer(t, "period_us", where, s.periodUs, 10, 10000000);
   check.integer(t, "batch_ms", where, s.batchMs, 1, 10000);
   check.integer(t, "batch_max", where, s.batchMax, 1, 4000);
@@ -293,8 +294,9 @@ std::string Describe(const Config& c) {
         << (d.lcdMs ? std::to_string(d.lcdMs) + " ms" : "off") << ", commands "
         << (d.commands ? "accepted" : "off") << ", samples ";
     if (d.stream.enabled)
-      out << (d.stream.trigger == Trigger::Timer ? "timer " + std::to_string(d.stream.periodUs) + " us"
-                                                 : std::string("external trigger"))
+      out << (d.stream.trigger == Trigger::Timer      ? "timer " + std::to_string(d.stream.periodUs) + " us"
+              : d.stream.trigger == Trigger::External ? std::string("external trigger")
+                                                      : std::string("software triggers of other clients"))
           << (d.stream.format == SampleFormat::Json ? " as JSON" : " binary") << ", queue "
           << d.stream.queueSamples;
     else

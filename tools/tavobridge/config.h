@@ -31,7 +31,9 @@ struct BrokerConfig {
   int qos = 1;
 };
 
-enum class Trigger { Timer, External };
+// Software: the bridge switches no trigger on; samples come when another
+// client (a test station, say) triggers the device.
+enum class Trigger { Timer, External, Software };
 enum class SampleFormat { Binary, Json };
 
 struct StreamConfig {

@@ -186,7 +186,7 @@ void DeviceLink::Close() {
   if (streaming_ && !lost_) {
     TavoSelectMode(handle_, 0);
     if (device_.stream.trigger == Trigger::Timer) TavoEnableTimerTrigger(handle_, 0);
-    else TavoEnableExternalTrigger(handle_, 0);
+    else if (device_.stream.trigger == Trigger::External) TavoEnableExternalTrigger(handle_, 0);
   }
   streaming_ = false;
   TavoClose(handle_);
@@ -231,7 +231,7 @@ void DeviceLink::StartStream() {
       step = "starting the timer trigger";
       rc = TavoEnableTimerTrigger(handle_, 1);
     }
-  } else if (rc == 0) {
+  } else if (rc == 0 && s.trigger == Trigger::External) {
     step = "switching the external trigger on";
     rc = TavoEnableExternalTrigger(handle_, 1);
   }
