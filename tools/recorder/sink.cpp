@@ -3,6 +3,9 @@
 #include <ctime>
 
 #include "tavo_recorder/csv_sink.h"
+#ifdef TAVO_RECORDER_HDF5
+#include "tavo_recorder/hdf5_sink.h"
+#endif
 
 namespace tavo::recorder {
 
@@ -16,6 +19,9 @@ std::unique_ptr<Sink> Make(const std::string& path) {
 // One line per format.
 constexpr SinkFormat kFormats[] = {
     {"csv", "comma-separated text with comment lines", true, Make<CsvSink>},
+#ifdef TAVO_RECORDER_HDF5
+    {"hdf5", "HDF5 file (SWMR, compressed table per device, loss events; read with h5py)", false, Make<Hdf5Sink>},
+#endif
 };
 
 }  // namespace
