@@ -28,7 +28,7 @@ namespace {
 
 constexpr int32_t kBatch = 10;
 constexpr uint32_t kGlobalGroup = 0, kTriggerField = 1;
-constexpr uint32_t kStatusField = 1000, kPositionField = 1001;
+constexpr uint32_t kStatusField = 1000, kPositionField = 1001, kTimestampField = 1002, kAnalogueField = 1003;
 
 struct Wakeup {
   std::mutex mutex;
@@ -90,8 +90,12 @@ int Run(int32_t handle, std::FILE* out, long count, double rate) {
   Streaming streaming(handle, static_cast<uint32_t>(1e6 / rate + 0.5));
   if (streaming.rc != 0) return Fail(streaming.what, streaming.rc);
 
-  std::fprintf(out, "sample,trigger");
-  for (int axis = 0; axis < 3; ++axis) std::fprintf(out, ",status%d,position%d", axis, axis);
+  // The columns of every recording of this system (tavoctl stream, the Python
+  // binding's samples): the trigger counter, then per axis the status word,
+  // position (counts), timestamp (ticks) and analogue signals (A low, B high).
+  std::fprintf(out, "trigger");
+  for (int axis = 0; axis < 3; ++axis)
+    std::fprintf(out, ",status%d,position%d,timestamp%d,analogue%d", axis, axis, axis, axis);
   std::fprintf(out, "\n");
 
   std::vector<uint8_t> buffer(static_cast<std::size_t>(kBatch) * 4 * entrySize);
@@ -113,10 +117,12 @@ int Run(int32_t handle, std::FILE* out, long count, double rate) {
     else if (rc != 0) return Fail("reading the FIFO", rc);
     for (uint32_t i = 0; i < got && written < count; ++i, ++written) {
       uint8_t* entry = buffer.data() + static_cast<std::size_t>(i) * entrySize;
-      std::fprintf(out, "%ld,%u", written, Field<uint16_t>(handle, entry, kGlobalGroup, kTriggerField));
+      std::fprintf(out, "%u", Field<uint16_t>(handle, entry, kGlobalGroup, kTriggerField));
       for (uint32_t group = 1; group <= 3; ++group)
-        std::fprintf(out, ",%u,%lld", Field<uint16_t>(handle, entry, group, kStatusField),
-                     static_cast<long long>(Field<int64_t>(handle, entry, group, kPositionField)));
+        std::fprintf(out, ",%u,%lld,%u,%u", Field<uint16_t>(handle, entry, group, kStatusField),
+                     static_cast<long long>(Field<int64_t>(handle, entry, group, kPositionField)),
+                     Field<uint32_t>(handle, entry, group, kTimestampField),
+                     Field<uint32_t>(handle, entry, group, kAnalogueField));
       std::fprintf(out, "\n");
     }
   }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What users of the library get: the installed package used from another
-# project (CMake and pkg-config), the examples, tavoctl and the Python
+# project (CMake and pkg-config), the examples and the Python
 # binding against the emulator, the reference documentation and the Debian
 # packages. Runs on build/default, which scripts/test.sh has built.
 set -euo pipefail
@@ -55,15 +55,12 @@ timeout 30 "$ex/positions_demo" "$address" >"$work/positions.txt"
 [ "$(grep -c '^axis [0-2]: .* units .* counts  status 0x0000$' "$work/positions.txt")" = 3 ] \
   || { echo "positions_demo printed:" >&2; cat "$work/positions.txt" >&2; exit 1; }
 timeout 30 "$ex/stream_csv_demo" "$address" "$work/stream.csv" 50 200
-[ "$(wc -l <"$work/stream.csv")" = 51 ] && head -1 "$work/stream.csv" | grep -q '^sample,trigger,status0,position0,' \
+[ "$(wc -l <"$work/stream.csv")" = 51 ] && head -1 "$work/stream.csv" | grep -q '^trigger,status0,position0,timestamp0,analogue0,status1,' \
   || { echo "stream_csv_demo wrote:" >&2; head -5 "$work/stream.csv" >&2; exit 1; }
 timeout 30 "$ex/panel_keys_demo" "$address" 12.5 >"$work/keys.txt"
 grep -q '^5 *\[ *12\.5\]$' "$work/keys.txt" || { echo "panel_keys_demo printed:" >&2; cat "$work/keys.txt" >&2; exit 1; }
 
-step "tavoctl"
-bash tools/tavoctl/test_tavoctl.sh "$build/tools/tavoctl/tavoctl" "$address" "$version" >"$work/tavoctl.log" \
-  || { cat "$work/tavoctl.log"; exit 1; }
-stop_sim  # tavoctl's last test restarts the device
+stop_sim  # tavoctl is tested against the emulator by ctest (tests/tools/tavoctl_test.cpp)
 
 step "Python binding (Debian's python3, with numpy if installed, then without)"
 python=/usr/bin/python3

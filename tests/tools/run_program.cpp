@@ -29,7 +29,8 @@ bool Drain(int fd, std::string &into)
 
 } // namespace
 
-ProgramRun RunProgram(const std::vector<std::string> &argv, std::chrono::milliseconds deadline)
+ProgramRun RunProgram(const std::vector<std::string> &argv, std::chrono::milliseconds deadline,
+                      const std::string &interruptWhen)
 {
     ProgramRun run;
     int out[2];
@@ -64,6 +65,7 @@ ProgramRun RunProgram(const std::vector<std::string> &argv, std::chrono::millise
     const auto end = Clock::now() + deadline;
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     bool open[2] = {true, true};
+    bool interrupted = false;
     while ((open[0] || open[1]) && Clock::now() < end) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
         for (int i = 0; i < 2; ++i)
@@ -73,6 +75,12 @@ ProgramRun RunProgram(const std::vector<std::string> &argv, std::chrono::millise
         for (int i = 0; i < 2; ++i)
             if (open[i] && (fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 open[i] = Drain(fds[i].fd, i == 0 ? run.out : run.err);
+        if (!interrupted && !interruptWhen.empty() &&
+            (run.out.find(interruptWhen) != std::string::npos ||
+             run.err.find(interruptWhen) != std::string::npos)) {
+            ::kill(pid, SIGINT);
+            interrupted = true;
+        }
     }
     ::close(out[0]);
     ::close(err[0]);

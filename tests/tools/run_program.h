@@ -13,5 +13,8 @@ struct ProgramRun {
     std::string err;
 };
 
-// argv[0] is the program's path; standard input is /dev/null.
-ProgramRun RunProgram(const std::vector<std::string> &argv, std::chrono::milliseconds deadline);
+// argv[0] is the program's path; standard input is /dev/null. With
+// interruptWhen, the program gets SIGINT (as from Ctrl-C) once its standard
+// output or standard error contains that text.
+ProgramRun RunProgram(const std::vector<std::string> &argv, std::chrono::milliseconds deadline,
+                      const std::string &interruptWhen = "");

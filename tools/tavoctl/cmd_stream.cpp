@@ -1,146 +1,173 @@
-// tavoctl stream: samples of the soft-realtime stream into a CSV file.
-#include <cerrno>
+// tavoctl stream: samples of the soft-realtime stream into a recording.
+#include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <vector>
+#include <string>
 
 #include <tavolink.h>
 
 #include "commands.h"
 #include "progress.h"
+#include "tavo_recorder/recorder.h"
 
 namespace tavoctl {
 
-const char* const kStreamHelp =
-    "Usage: tavoctl [-d DEVICE] stream --rate HZ --count N --csv FILE\n"
-    "Lets the device's timer trigger take HZ samples a second, receives N of\n"
-    "them over the soft-realtime stream and writes them to FILE (\"-\" for\n"
-    "standard output), one line a sample: the trigger counter, then for each\n"
-    "axis its status, position (counts), timestamp and analogue signals.\n"
-    "A progress bar goes to standard error.\n"
-    "  --rate HZ       samples a second, 0.1 to 100000 (default 100)\n"
-    "  --count N       samples to take (default 1000)\n"
-    "  --csv FILE      where to write them (required)\n"
-    "  --wait MS       give up when no sample came for this long (default 2000)\n";
-
 namespace {
 
-constexpr uint32_t kBatch = 256;
+namespace rec = tavo::recorder;
+using Clock = std::chrono::steady_clock;
 
-// The timer trigger and the stream, switched on for the object's lifetime.
-class Streaming {
+constexpr uint32_t kBatch = 256;
+constexpr int32_t kReadSliceMs = 50;  // so that Ctrl-C is noticed soon
+constexpr int64_t kDefaultCount = 1000;
+
+std::string Formats() {
+  std::string s;
+  for (const rec::SinkFormat& f : rec::SinkFormats())
+    s += std::string("  ") + f.name + ": " + f.description + "\n";
+  return s;
+}
+
+class StreamCommand : public Command {
  public:
-  Streaming(int32_t handle, uint32_t periodUs) : handle_(handle) {
-    Check(TavoSetTimerTriggerPeriod(handle, periodUs), "setting the sample period");
-    Check(TavoEnableTimerTrigger(handle, 1), "starting the timer trigger");
-    trigger_ = true;
-    Check(TavoSelectMode(handle, 1), "switching to soft-realtime mode");
-    streaming_ = true;
+  CLI::App* add(CLI::App& app) override {
+    auto* sub = app.add_subcommand("stream", "samples of the soft-realtime stream into a file");
+    sub->add_option("--rate", rate_, "samples a second, 0.1 to 100000")
+        ->type_name("HZ")
+        ->check(CLI::Range(0.1, 100000.0).description(""))
+        ->capture_default_str();
+    count_ = sub->add_option("--count", countValue_, "stop after N samples (default 1000 without --duration)")
+        ->type_name("N")
+                 ->check(CLI::Range(int64_t{1}, INT64_MAX).description(""));
+    duration_ = sub->add_option("--duration", durationS_, "stop after this many seconds (0.001 or more)")
+        ->type_name("SECONDS")
+                    ->check(CLI::Range(0.001, 31.0e6).description(""));
+    auto* output = sub->add_option("-o,--output", file_, "the recording (\"-\": standard output)")
+        ->type_name("FILE");
+    auto* csv = sub->add_option("--csv", file_, "the same as --format csv --output FILE")
+        ->type_name("FILE");
+    output->excludes(csv);
+    std::vector<std::string> names;
+    for (const rec::SinkFormat& f : rec::SinkFormats()) names.push_back(f.name);
+    format_ = sub->add_option("--format", formatName_, "format of the recording")
+        ->type_name("NAME")
+                  ->check(CLI::IsMember(names))
+                  ->capture_default_str();
+    csvOption_ = csv;
+    sub->add_option("--wait", waitMs_, "give up when no sample came for this long, 1 to 600000 ms")
+        ->type_name("MS")
+        ->check(CLI::Range(1, 600000).description(""))
+        ->capture_default_str();
+    sub->footer(
+        "Lets the device's timer trigger take samples, receives them over the\n"
+        "soft-realtime stream and records them: for each sample the trigger counter,\n"
+        "then for each axis its status, position (counts), timestamp and analogue\n"
+        "signals. A CSV recording starts with comment lines (\"# \") that say what it\n"
+        "is and ends with comment lines with the losses.\n"
+        "Lost samples (gaps in the trigger counter, FIFO overflows) are counted; the\n"
+        "totals go to standard error, and the exit status is 3 when samples were lost.\n"
+        "Formats:\n" + Formats());
+    return sub;
   }
-  ~Streaming() {
-    if (streaming_) TavoSelectMode(handle_, 0);
-    if (trigger_) TavoEnableTimerTrigger(handle_, 0);
+
+  void check(const Global&) override {
+    if (file_.empty()) throw UsageError("stream needs --output FILE or --csv FILE (\"-\" for standard output)");
+    if (csvOption_->count() > 0 && format_->count() > 0 && formatName_ != "csv")
+      throw UsageError("--csv writes CSV; use --output with --format " + formatName_);
+    const rec::SinkFormat* f = rec::FindSinkFormat(formatName_);
+    if (file_ == "-" && !f->toStandardOutput)
+      throw UsageError("a " + formatName_ + " recording cannot go to standard output; give a file name");
+    if (count_->count() == 0 && duration_->count() == 0) countValue_ = kDefaultCount;
+    else if (count_->count() == 0) countValue_ = INT64_MAX;
+    periodUs_ = static_cast<uint32_t>(std::lround(1e6 / rate_));
   }
-  Streaming(const Streaming&) = delete;
-  Streaming& operator=(const Streaming&) = delete;
+
+  int run(Device& device, const Global& g) override {
+    const int32_t h = device.handle();
+    std::unique_ptr<rec::Sink> sink;
+    try {
+      sink = rec::MakeSink(formatName_, file_);
+    } catch (const rec::SinkError& e) {
+      std::fprintf(stderr, "tavoctl: %s\n", e.what());
+      return kFailed;
+    }
+    rec::Recorder recorder(h, sink.get());
+    Check(recorder.open(), "reading the layout of the samples");
+    rec::StreamSwitch stream(h);
+    const char* what = "";
+    Check(stream.start(periodUs_, &what), what);
+    rec::RecordingInfo info;
+    Check(rec::DescribeRecording(h, device.host(), &info), "reading what the device is");
+    info.writer = "tavoctl " TAVOCTL_VERSION;
+
+    int status = kDone;
+    Progress progress("stream", g.quiet);
+    const bool timed = duration_->count() > 0;
+    const auto start = Clock::now();
+    const auto deadline = timed ? start + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(durationS_))
+                                : Clock::time_point::max();
+    auto lastSample = start;
+    int64_t done = 0;
+    try {
+      sink->begin(info);
+      while (done < countValue_ && !gStop && Clock::now() < deadline) {
+        uint32_t got = 0;
+        const auto want = static_cast<uint32_t>(std::min<int64_t>(kBatch, countValue_ - done));
+        Check(recorder.read(want, kReadSliceMs, &got), "reading the samples");
+        const auto now = Clock::now();
+        if (got > 0) lastSample = now;
+        else if (now - lastSample >= std::chrono::milliseconds(waitMs_)) {
+          progress.finish();
+          std::fprintf(stderr, "tavoctl: no sample arrived for %d ms\n  Check that nothing blocks UDP "
+                       "from the device and that no other client stopped its trigger.\n", waitMs_);
+          status = kFailed;
+          break;
+        }
+        done += got;
+        const double fraction = timed ? std::chrono::duration<double>(now - start).count() / durationS_
+                                      : static_cast<double>(done) / static_cast<double>(countValue_);
+        progress.update(std::max(fraction, static_cast<double>(done) / static_cast<double>(countValue_)),
+                        std::to_string(done) + (timed ? " samples" : "/" + std::to_string(countValue_)));
+      }
+      stream.stop();
+      sink->finish(recorder.losses());
+    } catch (const rec::SinkError& e) {
+      progress.finish();
+      std::fprintf(stderr, "tavoctl: %s\n", e.what());
+      return kFailed;
+    }
+    progress.finish();
+    const rec::LossCounter& losses = recorder.losses();
+    if (!g.quiet) std::fprintf(stderr, "tavoctl: stream: %s\n", losses.summary().c_str());
+    if (losses.lossy()) {
+      std::fprintf(stderr, "tavoctl: samples were lost (%llu missing, %llu FIFO overflows)\n  Lower --rate, "
+                   "or look for load on this computer or the network.\n",
+                   static_cast<unsigned long long>(losses.lost()),
+                   static_cast<unsigned long long>(losses.overflows()));
+      if (status == kDone) status = kSamplesLost;
+    }
+    if (gStop && !g.quiet)
+      std::fprintf(stderr, "tavoctl: stopped after %lld samples\n", static_cast<long long>(done));
+    return status;
+  }
 
  private:
-  int32_t handle_;
-  bool trigger_ = false, streaming_ = false;
+  double rate_ = 100.0;
+  int64_t countValue_ = 0;
+  double durationS_ = 0;
+  std::string file_;
+  std::string formatName_ = "csv";
+  int32_t waitMs_ = 2000;
+  uint32_t periodUs_ = 0;
+  CLI::Option* count_ = nullptr;
+  CLI::Option* duration_ = nullptr;
+  CLI::Option* format_ = nullptr;
+  CLI::Option* csvOption_ = nullptr;
 };
-
-struct FieldAt {
-  uint32_t group, id;
-  int32_t offset = 0, size = 0;
-};
-
-// Offsets of the fields in a converted entry, asked from the library.
-std::vector<FieldAt> Layout(int32_t handle) {
-  std::vector<FieldAt> fields{{0, 1}};
-  for (uint32_t group = 1; group <= 3; ++group)
-    for (uint32_t id = 1000; id <= 1003; ++id) fields.push_back({group, id});
-  for (FieldAt& f : fields) {
-    void* at = nullptr;
-    Check(TavoGetDataFieldPtr(handle, nullptr, f.group, f.id, &at, &f.size), "looking up a data field");
-    f.offset = static_cast<int32_t>(reinterpret_cast<uintptr_t>(at));
-  }
-  return fields;
-}
-
-void WriteSample(std::FILE* out, const uint8_t* entry, const std::vector<FieldAt>& fields) {
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const uint8_t* p = entry + fields[i].offset;
-    long long v = 0;
-    if (fields[i].size == 2) { uint16_t x; std::memcpy(&x, p, 2); v = x; }
-    else if (fields[i].size == 4) { uint32_t x; std::memcpy(&x, p, 4); v = x; }
-    else if (fields[i].size == 8) { int64_t x; std::memcpy(&x, p, 8); v = x; }
-    std::fprintf(out, i == 0 ? "%lld" : ",%lld", v);
-  }
-  std::fputc('\n', out);
-}
 
 }  // namespace
 
-int RunStream(Device& device, Args& args) {
-  const double rate = args.real("--rate", 0.1, 100000.0, 100.0);
-  const int64_t count = args.number("--count", 1, INT64_MAX, 1000);
-  const int32_t waitMs = static_cast<int32_t>(args.number("--wait", 1, 600000, 2000));
-  const auto file = args.value("--csv");
-  if (!file) throw UsageError("stream needs --csv FILE (\"-\" for standard output)");
-  if (!args.rest().empty()) throw UsageError("stream takes no words besides its options");
-
-  const int32_t h = device.handle();
-  int32_t entrySize = 0;
-  Check(TavoSizeOfFIFOEntry(h, &entrySize), "reading the entry size");
-  const auto fields = Layout(h);
-
-  std::FILE* out = *file == "-" ? stdout : std::fopen(file->c_str(), "w");
-  if (out == nullptr) {
-    std::fprintf(stderr, "tavoctl: cannot write %s: %s\n  Check the folder and its permissions.\n",
-                 file->c_str(), std::strerror(errno));
-    return 1;
-  }
-  std::fprintf(out, "trigger");
-  for (int axis = 0; axis < 3; ++axis)
-    std::fprintf(out, ",status%d,position%d,timestamp%d,analogue%d", axis, axis, axis, axis);
-  std::fputc('\n', out);
-
-  std::vector<uint8_t> buffer(static_cast<std::size_t>(kBatch) * entrySize);
-  Progress progress("stream", count);
-  int64_t done = 0, overflows = 0;
-  int result = 0;
-  {
-    Streaming streaming(h, static_cast<uint32_t>(1e6 / rate + 0.5));
-    while (done < count && !gStop) {
-      uint32_t got = 0;
-      const uint32_t want = static_cast<uint32_t>(std::min<int64_t>(kBatch, count - done));
-      const uint32_t rc = TavoReadFIFOData(h, buffer.data(), want, &got, waitMs);
-      if (rc == Tavo_FIFOOverflow) ++overflows;
-      else Check(rc, "reading the samples");
-      if (got == 0 && rc == 0) {
-        progress.finish();
-        std::fprintf(stderr, "tavoctl: no sample arrived for %d ms\n  Check that nothing blocks UDP "
-                     "from the device and that no other client stopped its trigger.\n", waitMs);
-        result = 1;
-        break;
-      }
-      for (uint32_t i = 0; i < got; ++i) WriteSample(out, buffer.data() + i * entrySize, fields);
-      done += got;
-      progress.update(done);
-    }
-  }
-  progress.finish(overflows ? "samples were lost: the FIFO overflowed " + std::to_string(overflows) +
-                                  " time(s); lower --rate"
-                            : "");
-  if (out != stdout ? std::fclose(out) != 0 : std::fflush(out) != 0) {
-    std::fprintf(stderr, "tavoctl: writing %s failed: %s\n", file->c_str(), std::strerror(errno));
-    return 1;
-  }
-  if (gStop && done < count) {
-    std::fprintf(stderr, "tavoctl: stopped after %lld samples\n", static_cast<long long>(done));
-    return 130;
-  }
-  return result;
-}
+std::unique_ptr<Command> MakeStream() { return std::make_unique<StreamCommand>(); }
 
 }  // namespace tavoctl

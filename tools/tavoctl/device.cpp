@@ -62,6 +62,8 @@ Device::Device(const std::string& host, int32_t timeoutMs) : host_(host) {
   Check(TavoOpen(address, &handle_, timeoutMs, version, sizeof version),
         "connecting to the device at " + host);
   firmware_ = version;
+  // The time-out of TavoOpen bounds only the connection; this one every exchange.
+  Check(TavoSetTimeout(handle_, timeoutMs), "setting the time-out");
 }
 
 Device::~Device() {

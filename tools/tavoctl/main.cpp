@@ -1,110 +1,113 @@
 // tavoctl: works with a measuring display device from the shell.
 //
-//   tavoctl [-d DEVICE] [--timeout MS] COMMAND [OPTIONS]
+//   tavoctl [-d DEVICE] [--timeout MS] [--json] [--quiet] COMMAND [OPTIONS]
 //
-// Exit status: 0 done, 1 the device or the library failed, 2 a mistake on
-// the command line, 130 stopped by Ctrl-C.
-#include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <string>
-#include <vector>
+// The whole command line is checked before a connection is made, so a
+// mistake gives status 2 whether or not a device answers.
+#include <signal.h>
+#include <unistd.h>
 
-#include "args.h"
+#include <cstdio>
+#include <thread>
+
 #include "commands.h"
-#include "device.h"
-#include "keys.h"
 
 namespace tavoctl {
 
 std::atomic<bool> gStop{false};
 
+bool SleepUnlessStopped(std::chrono::steady_clock::time_point until) {
+  constexpr auto kSlice = std::chrono::milliseconds(20);
+  while (!gStop) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) return true;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, kSlice));
+  }
+  return false;
+}
+
+void PrintJson(const std::string& document) {
+  std::fputs(document.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
 namespace {
 
-const Command kCommands[] = {
-    {"info", "versions, serial number, MAC, network, axes and connections", kInfoHelp, RunInfo},
-    {"position", "positions of the axes, once or watched", kPositionHelp, RunPosition},
-    {"stream", "samples of the soft-realtime stream into a CSV file", kStreamHelp, RunStream},
-    {"lcd", "what the LCD shows, as text", kLcdHelp, RunLcd},
-    {"key", "press keys of the keypad", kKeyHelp, RunKey},
-    {"reset", "restart the device", kResetHelp, RunReset},
-    {"io", "digital inputs and outputs, encoder supply", kIoHelp, RunIo},
-};
+const char* const kFooter =
+    "Indices of axes, inputs and outputs count from 0 (device channel = index + 1).\n"
+    "Exit status: 0 done, 1 the device, the library or a file failed, 2 a mistake\n"
+    "on the command line, 3 stream lost samples, 130 stopped by Ctrl-C or SIGTERM.\n"
+    "COMMAND --help tells about a command.";
 
-void PrintUsage(std::FILE* to) {
-  std::fprintf(to,
-               "Usage: tavoctl [-d DEVICE] [--timeout MS] COMMAND [OPTIONS]\n"
-               "Works with a measuring display device over the network.\n\n"
-               "  -d, --device DEVICE  host name or address of the device (default 127.0.0.1)\n"
-               "  --timeout MS         time-out of the connection attempt (default 3000)\n"
-               "  -h, --help           this text; COMMAND --help tells about a command\n"
-               "  --version            the version of tavoctl\n\n"
-               "Commands:\n");
-  for (const Command& c : kCommands) std::fprintf(to, "  %-10s %s\n", c.name, c.summary);
+// A second Ctrl-C ends at once, for a command that is waiting in a call.
+void OnSignal(int) {
+  if (gStop.exchange(true)) _exit(kInterrupted);
 }
 
-void PrintCommandHelp(const Command& c) {
-  std::fputs(c.help, stdout);
-  if (c.run == RunKey) std::fputs(KeyNamesHelp().c_str(), stdout);
-}
+int Main(int argc, char** argv) {
+  CLI::App app("Works with a measuring display device over the network.", "tavoctl");
+  Global g;
+  app.set_version_flag("--version", "tavoctl " TAVOCTL_VERSION);
+  app.add_option("-d,--device", g.device, "host name or address of the device")
+        ->type_name("DEVICE")->capture_default_str();
+  app.add_option("--timeout", g.timeoutMs, "time-out of the connection and of every exchange, 100 to 600000 ms")
+        ->type_name("MS")
+      ->check(CLI::Range(100, 600000).description(""))
+      ->capture_default_str();
+  app.add_flag("--json", g.json, "print JSON (info, connections, position, io, lcd)");
+  app.add_flag("-q,--quiet", g.quiet, "no progress and no totals on standard error");
+  app.require_subcommand(1);
+  app.fallthrough();
+  app.footer(kFooter);
 
-void OnSignal(int) { gStop = true; }
+  std::vector<std::unique_ptr<Command>> commands;
+  for (auto make : {MakeInfo, MakeConnections, MakePosition, MakeStream, MakeLcd, MakeKey, MakeReset,
+                    MakeIo})
+    commands.push_back(make());
+  std::vector<CLI::App*> subs;
+  for (auto& c : commands) subs.push_back(c->add(app)->fallthrough());
 
-int Main(std::vector<std::string> words) {
-  std::string host = "127.0.0.1";
-  int32_t timeoutMs = 0;
-  std::size_t at = 0;
-  // Global options stand before the command.
-  for (; at < words.size() && words[at].size() > 1 && words[at][0] == '-'; ++at) {
-    const std::string& w = words[at];
-    if (w == "-h" || w == "--help") {
-      PrintUsage(stdout);
-      return 0;
-    }
-    if (w == "--version") {
-      std::printf("tavoctl %s\n", TAVOCTL_VERSION);
-      return 0;
-    }
-    if (w.find('=') == std::string::npos && at + 1 >= words.size())
-      throw UsageError(w + " needs a value");
-    Args global({w, at + 1 < words.size() ? words[at + 1] : std::string()});
-    if (w == "-d" || w == "--device" || w.rfind("--device=", 0) == 0) {
-      host = *global.value(w.rfind("--device=", 0) == 0 ? "--device" : w);
-    } else if (w == "--timeout" || w.rfind("--timeout=", 0) == 0) {
-      timeoutMs = static_cast<int32_t>(global.number("--timeout", 100, 600000, 0));
-    } else {
-      throw UsageError("unknown option '" + w + "'");
-    }
-    if (w.find('=') == std::string::npos) ++at;  // the option's value
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+    // A word where the command should be is no command tavoctl knows.
+    const auto stray = app.remaining();
+    if (app.get_subcommands().empty() && !stray.empty() && !stray[0].starts_with("-"))
+      throw UsageError("unknown command '" + stray[0] + "'");
+    throw UsageError(e.what());
   }
-  if (at >= words.size()) throw UsageError("no command given");
-  const std::string name = words[at];
-  for (const Command& c : kCommands) {
-    if (name != c.name) continue;
-    Args args(std::vector<std::string>(words.begin() + static_cast<long>(at) + 1, words.end()));
-    if (args.flag("--help") || args.flag("-h")) {
-      PrintCommandHelp(c);
-      return 0;
-    }
-    Device device(host, timeoutMs);
-    return c.run(device, args);
-  }
-  throw UsageError("unknown command '" + name + "'");
+  Command* chosen = nullptr;
+  for (std::size_t i = 0; i < subs.size(); ++i)
+    if (app.got_subcommand(subs[i])) chosen = commands[i].get();
+  if (chosen == nullptr) throw UsageError("no command given");
+  if (g.json && !chosen->takesJson())
+    throw UsageError("--json is for info, connections, position, io and lcd");
+  chosen->check(g);
+
+  Device device(g.device, g.timeoutMs);
+  if (gStop) return kInterrupted;
+  const int status = chosen->run(device, g);
+  return gStop ? kInterrupted : status;
 }
 
 }  // namespace
 }  // namespace tavoctl
 
 int main(int argc, char** argv) {
-  std::signal(SIGINT, tavoctl::OnSignal);
-  std::signal(SIGTERM, tavoctl::OnSignal);
+  struct sigaction stop {};
+  stop.sa_handler = tavoctl::OnSignal;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGINT, &stop, nullptr);
+  sigaction(SIGTERM, &stop, nullptr);
   try {
-    return tavoctl::Main(std::vector<std::string>(argv + 1, argv + argc));
+    return tavoctl::Main(argc, argv);
   } catch (const tavoctl::UsageError& e) {
     std::fprintf(stderr, "tavoctl: %s\nRun 'tavoctl --help' for the commands and options.\n", e.what());
-    return 2;
+    return tavoctl::kUsage;
   } catch (const tavoctl::Failure& e) {
     std::fprintf(stderr, "tavoctl: %s\n", e.what());
-    return 1;
+    return tavoctl::gStop ? tavoctl::kInterrupted : tavoctl::kFailed;
   }
 }

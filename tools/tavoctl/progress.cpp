@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tavoctl {
@@ -11,32 +12,24 @@ constexpr int kWidth = 30;
 constexpr auto kRedraw = std::chrono::milliseconds(100);
 }  // namespace
 
-Progress::Progress(std::string label, int64_t total)
-    : label_(std::move(label)), total_(total > 0 ? total : 1), terminal_(isatty(STDERR_FILENO) == 1) {}
+Progress::Progress(std::string label, bool quiet)
+    : label_(std::move(label)), shown_(!quiet && isatty(STDERR_FILENO) == 1) {}
 
-void Progress::update(int64_t done) {
+void Progress::update(double fraction, const std::string& text) {
+  if (!shown_) return;
   const auto now = std::chrono::steady_clock::now();
-  const int tenth = static_cast<int>(done * 10 / total_);
-  if (terminal_ ? now - lastDraw_ < kRedraw && done < total_ : tenth == lastTenth_) return;
+  if (drawn_ && now - lastDraw_ < kRedraw && fraction < 1.0) return;
   lastDraw_ = now;
-  lastTenth_ = tenth;
-  draw(done);
-  if (!terminal_) std::fputc('\n', stderr);
-}
-
-void Progress::draw(int64_t done) {
-  const int filled = static_cast<int>(done * kWidth / total_);
-  std::fprintf(stderr, "%s%s [%.*s%*s] %lld/%lld", terminal_ ? "\r" : "", label_.c_str(), filled,
-               "##############################", kWidth - filled, "", static_cast<long long>(done),
-               static_cast<long long>(total_));
+  drawn_ = true;
+  const int filled = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * kWidth);
+  std::fprintf(stderr, "\r%s [%.*s%*s] %s\033[K", label_.c_str(), filled, "##############################",
+               kWidth - filled, "", text.c_str());
   std::fflush(stderr);
 }
 
-void Progress::finish(const std::string& note) {
-  if (finished_) return;
-  finished_ = true;
-  if (terminal_) std::fprintf(stderr, "%s\n", note.empty() ? "" : ("  " + note).c_str());
-  else if (!note.empty()) std::fprintf(stderr, "%s %s\n", label_.c_str(), note.c_str());
+void Progress::finish() {
+  if (drawn_) std::fputc('\n', stderr);
+  drawn_ = false;
 }
 
 }  // namespace tavoctl

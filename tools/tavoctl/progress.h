@@ -1,30 +1,27 @@
-// A progress bar on standard error. On a terminal it is redrawn in place;
-// otherwise (a log file, CI) one line is written for each tenth done.
+// A progress bar on standard error, redrawn in place. It shows only when
+// standard error is a terminal and --quiet is not given; logs and pipes get
+// nothing from it.
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <string>
 
 namespace tavoctl {
 
 class Progress {
  public:
-  Progress(std::string label, int64_t total);
-  void update(int64_t done);
-  // Ends the bar's line; `note` is added to it.
-  void finish(const std::string& note = "");
+  Progress(std::string label, bool quiet);
+  // fraction done 0..1 and a text behind the bar ("150/1000").
+  void update(double fraction, const std::string& text);
+  // Ends the bar's line.
+  void finish();
   ~Progress() { finish(); }
 
  private:
-  void draw(int64_t done);
-
   std::string label_;
-  int64_t total_;
-  bool terminal_;
-  int lastTenth_ = -1;
+  bool shown_;
+  bool drawn_ = false;
   std::chrono::steady_clock::time_point lastDraw_{};
-  bool finished_ = false;
 };
 
 }  // namespace tavoctl
