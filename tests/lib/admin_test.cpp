@@ -2,15 +2,14 @@
 // 13-byte entries, the 8-entry limit, the caller's capacity, the kill
 // switch around KillOther and its status table.
 #include "device_call_support.h"
+#include "tavosim/commands.h"
+
+namespace cmd = tavosim::cmd;
 
 using namespace devtest;
 using tavosim::Reply;
 
 namespace {
-
-constexpr uint32_t kGetConnectionInfo = 120;
-constexpr uint32_t kKillOther = 121;
-constexpr uint32_t kEnDisableKill = 122;
 
 // Entry k of a listing: distinct values in every field.
 ConnectionEntry Entry(uint32_t k)
@@ -50,12 +49,12 @@ TEST_P(ConnectionCount, CountsWholeEntriesOfTheFirst104Bytes)
 {
     const size_t bytes = GetParam().replyBytes;
     Bytes reply = Listing(static_cast<uint32_t>(bytes / 13), bytes % 13);
-    device.reply(kGetConnectionInfo, reply);
+    device.reply(cmd::GetConnectionInfo, reply);
     uint32_t number = 99;
     EXPECT_EQ(TavoGetNumberOfOpenConnections(handle, &number), 0u);
     EXPECT_EQ(number, GetParam().number);
-    ASSERT_EQ(Sent(kGetConnectionInfo).size(), 1u);
-    EXPECT_TRUE(Sent(kGetConnectionInfo)[0].empty());
+    ASSERT_EQ(Sent(cmd::GetConnectionInfo).size(), 1u);
+    EXPECT_TRUE(Sent(cmd::GetConnectionInfo)[0].empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, ConnectionCount,
@@ -74,7 +73,7 @@ class ConnectionList : public DeviceCall, public ::testing::WithParamInterface<L
 TEST_P(ConnectionList, FillsNoMoreThanTheCallersCapacity)
 {
     const ListCase c = GetParam();
-    device.reply(kGetConnectionInfo, Listing(c.listed));
+    device.reply(cmd::GetConnectionInfo, Listing(c.listed));
     ConnectionEntry entries[12];
     for (ConnectionEntry &e : entries)
         e = kUntouched;
@@ -93,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Capacities, ConnectionList,
 
 TEST_F(DeviceCall, ConnectionInfoTakesNullEntriesWithCountZero)
 {
-    device.reply(kGetConnectionInfo, Listing(2));
+    device.reply(cmd::GetConnectionInfo, Listing(2));
     uint32_t number = 99;
     EXPECT_EQ(TavoConnectionInfo(handle, nullptr, 0, &number), 0u);
     EXPECT_EQ(number, 2u);
@@ -101,7 +100,7 @@ TEST_F(DeviceCall, ConnectionInfoTakesNullEntriesWithCountZero)
 
 TEST_F(DeviceCall, FailedListingReportsNoConnections)
 {
-    device.script(kGetConnectionInfo, Reply::ErrorFrame(0xC0000001u));
+    device.script(cmd::GetConnectionInfo, Reply::ErrorFrame(0xC0000001u));
     uint32_t number = 99;
     EXPECT_EQ(TavoGetNumberOfOpenConnections(handle, &number), Tavo_AccNotAllowed);
     EXPECT_EQ(number, 0u);
@@ -112,18 +111,18 @@ TEST_F(DeviceCall, FailedListingReportsNoConnections)
 
 class Terminate : public DeviceCall {
 protected:
-    Terminate() { device.reply(kEnDisableKill, {}); }
+    Terminate() { device.reply(cmd::EnDisableKill, {}); }
 };
 
 class KillStatus : public Terminate, public ::testing::WithParamInterface<StatusCase> {};
 
 TEST_P(KillStatus, SwitchesTheKillPermissionAroundTheRequest)
 {
-    device.reply(kKillOther, {GetParam().status});
+    device.reply(cmd::KillOther, {GetParam().status});
     EXPECT_EQ(TavoTerminateConnection(handle, 5), GetParam().result);
-    EXPECT_EQ(Codes(), (std::vector<uint32_t>{kEnDisableKill, kKillOther, kEnDisableKill}));
-    EXPECT_EQ(Sent(kEnDisableKill), (std::vector<Bytes>{{1}, {0}}));
-    EXPECT_EQ(Sent(kKillOther), (std::vector<Bytes>{{5}}));
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{cmd::EnDisableKill, cmd::KillOther, cmd::EnDisableKill}));
+    EXPECT_EQ(Sent(cmd::EnDisableKill), (std::vector<Bytes>{{1}, {0}}));
+    EXPECT_EQ(Sent(cmd::KillOther), (std::vector<Bytes>{{5}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KillStatus,
@@ -135,40 +134,40 @@ INSTANTIATE_TEST_SUITE_P(Table, KillStatus,
 
 TEST_F(Terminate, OnlyTheLowByteOfTheIdIsSent)
 {
-    device.reply(kKillOther, {0});
+    device.reply(cmd::KillOther, {0});
     EXPECT_EQ(TavoTerminateConnection(handle, 260), 0u);
     EXPECT_EQ(TavoTerminateConnection(handle, -1), 0u);
-    EXPECT_EQ(Sent(kKillOther), (std::vector<Bytes>{{4}, {0xFF}}));
+    EXPECT_EQ(Sent(cmd::KillOther), (std::vector<Bytes>{{4}, {0xFF}}));
 }
 
 TEST_F(Terminate, FailedKillExchangeLeavesThePermissionOn)
 {
-    device.script(kKillOther, Reply::ErrorFrame(0xC0000001u));
+    device.script(cmd::KillOther, Reply::ErrorFrame(0xC0000001u));
     EXPECT_EQ(TavoTerminateConnection(handle, 1), Tavo_AccNotAllowed);
-    EXPECT_EQ(Codes(), (std::vector<uint32_t>{kEnDisableKill, kKillOther}));
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{cmd::EnDisableKill, cmd::KillOther}));
 }
 
 TEST_F(Terminate, KillReplyWithoutStatusIsIllegalAndSwitchesOff)
 {
-    device.reply(kKillOther, {});
+    device.reply(cmd::KillOther, {});
     EXPECT_EQ(TavoTerminateConnection(handle, 1), Tavo_IllegalParameter);
-    EXPECT_EQ(Sent(kEnDisableKill), (std::vector<Bytes>{{1}, {0}}));
+    EXPECT_EQ(Sent(cmd::EnDisableKill), (std::vector<Bytes>{{1}, {0}}));
 }
 
 TEST_F(Terminate, RefusedPermissionSendsNoKill)
 {
-    device.script(kEnDisableKill, Reply::ErrorFrame(0xC0000000u));
+    device.script(cmd::EnDisableKill, Reply::ErrorFrame(0xC0000000u));
     EXPECT_EQ(TavoTerminateConnection(handle, 1), Tavo_FuncNotSupp);
-    EXPECT_EQ(Codes(), (std::vector<uint32_t>{kEnDisableKill}));
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{cmd::EnDisableKill}));
 }
 
 TEST_F(Terminate, ResultOfSwitchingOffIsNotLookedAt)
 {
-    device.reply(kKillOther, {0});
-    device.scriptOnce(kEnDisableKill, Reply::WithPayload({}));
-    device.script(kEnDisableKill, Reply::ErrorFrame(0xC0000000u));
+    device.reply(cmd::KillOther, {0});
+    device.scriptOnce(cmd::EnDisableKill, Reply::WithPayload({}));
+    device.script(cmd::EnDisableKill, Reply::ErrorFrame(0xC0000000u));
     EXPECT_EQ(TavoTerminateConnection(handle, 1), 0u);
-    EXPECT_EQ(Sent(kEnDisableKill), (std::vector<Bytes>{{1}, {0}}));
+    EXPECT_EQ(Sent(cmd::EnDisableKill), (std::vector<Bytes>{{1}, {0}}));
 }
 
 } // namespace

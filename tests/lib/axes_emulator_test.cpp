@@ -3,12 +3,13 @@
 // device's model, the error clears on both kinds of input, and the supply
 // check of TavoInitAxis.
 #include "emulator_channel_fixture.h"
+#include "tavosim/commands.h"
+
+namespace cmd = tavosim::cmd;
 
 using tavosim::DeviceModel;
 
 namespace {
-
-constexpr uint32_t kGetEncSupplyStatus = 997;
 
 using AxesOnEmulator = EmulatorChannelTest;
 
@@ -150,7 +151,7 @@ TEST_F(AxesOnEmulator, InitAxisSendsNoInputConfigWithoutAWorkingSupply)
     ASSERT_EQ(TavoSetPowerSupply(axes[0], 0), 0u);
     emu.device().clearLog();
     EXPECT_EQ(TavoInitAxis(axes[0], 3, 1, 0, 1, 2, 0, 0, 1, 0, 3), 0u);
-    EXPECT_EQ(Requests(), (std::vector<Sent>{{kGetEncSupplyStatus, {}}}));
+    EXPECT_EQ(Requests(), (std::vector<Sent>{{cmd::GetEncSupplyStatus, {}}}));
     EXPECT_EQ(FromModel<uint32_t>([](DeviceModel &m) { return m.state.axes[0].inputFlags; }), 0u);
 
     // Supply on, but in error: still nothing but the query.
@@ -158,7 +159,7 @@ TEST_F(AxesOnEmulator, InitAxisSendsNoInputConfigWithoutAWorkingSupply)
     emu.withModel([](DeviceModel &m) { m.state.axes[0].errorMask = 0x01; });
     emu.device().clearLog();
     EXPECT_EQ(TavoInitAxis(axes[0], 3, 1, 0, 1, 2, 0, 0, 1, 0, 3), 0u);
-    EXPECT_EQ(Requests(), (std::vector<Sent>{{kGetEncSupplyStatus, {}}}));
+    EXPECT_EQ(Requests(), (std::vector<Sent>{{cmd::GetEncSupplyStatus, {}}}));
 
     ASSERT_EQ(TavoClearPowerSupplyError(axes[0]), 0u);
     EXPECT_EQ(TavoInitAxis(axes[0], 3, 1, 0, 1, 2, 0, 0, 1, 0, 3), 0u);

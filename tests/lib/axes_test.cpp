@@ -3,35 +3,29 @@
 // alternative replies of the position and channel-data commands, the error
 // clears with their fallback, and the count conversion.
 #include "channel_fixture.h"
+#include "tavosim/commands.h"
 
 #include <cmath>
 #include <functional>
 #include <limits>
 
+namespace cmd = tavosim::cmd;
+
 using tavosim::Reply;
 
 namespace {
 
-constexpr uint32_t kClrIncrEncErrors = 993;
-constexpr uint32_t kClrVenorEncErrors = 994;
-constexpr uint32_t kClrRefLatchStatus = 995;
-constexpr uint32_t kGetEncSupplyStatus = 997;
-constexpr uint32_t kInputConfig = 1008;
-constexpr uint32_t kClrPosCounter = 982;
-constexpr uint32_t kGetEncChannelData = 985;
-constexpr uint32_t kGetPosition = 1281;
-
 class Axes : public ChannelTest {
 protected:
-    void SupplyIs(uint8_t active, uint8_t error) { device.reply(kGetEncSupplyStatus, {active, error}); }
+    void SupplyIs(uint8_t active, uint8_t error) { device.reply(cmd::GetEncSupplyStatus, {active, error}); }
 
     // Answers of a successful TavoInitAxis after the supply query.
     void InitAxisSucceeds()
     {
         SupplyIs(0x07, 0x00);
-        device.reply(kInputConfig, U32Reply(0));
-        device.reply(kClrVenorEncErrors, U32Reply(0));
-        device.reply(kClrRefLatchStatus, U32Reply(0));
+        device.reply(cmd::InputConfig, U32Reply(0));
+        device.reply(cmd::ClrVenorEncErrors, U32Reply(0));
+        device.reply(cmd::ClrRefLatchStatus, U32Reply(0));
     }
 
     uint32_t InitAxisAllZero(int32_t axis)
@@ -55,7 +49,7 @@ TEST_F(Axes, EachFunctionSendsItsRequestForEveryAxis)
     std::vector<uint8_t> position(8, 0);
     std::vector<uint8_t> channelData(36, 0);
     const AxisRequestCase cases[] = {
-        {"ClearCounter", TavoClearCounter, kClrPosCounter,
+        {"ClearCounter", TavoClearCounter, cmd::ClrPosCounter,
          [](uint8_t, uint8_t mask) { return std::vector<uint8_t>{mask}; }, {0}},
         {"GetPosition",
          [](int32_t a) {
@@ -63,7 +57,7 @@ TEST_F(Axes, EachFunctionSendsItsRequestForEveryAxis)
              int64_t p;
              return TavoGetPosition(a, &s, &p);
          },
-         kGetPosition, [](uint8_t ch, uint8_t) { return std::vector<uint8_t>{ch}; }, position},
+         cmd::GetPosition, [](uint8_t ch, uint8_t) { return std::vector<uint8_t>{ch}; }, position},
         {"GetEncoderData",
          [](int32_t a) {
              uint16_t s, sa, sb;
@@ -71,15 +65,15 @@ TEST_F(Axes, EachFunctionSendsItsRequestForEveryAxis)
              uint32_t ts, tc;
              return TavoGetEncoderData(a, &s, &p, &r1, &r2, &dc, &ts, &tc, &sa, &sb);
          },
-         kGetEncChannelData, [](uint8_t ch, uint8_t) { return std::vector<uint8_t>{ch}; },
+         cmd::GetEncChannelData, [](uint8_t ch, uint8_t) { return std::vector<uint8_t>{ch}; },
          channelData},
-        {"ClearPowerSupplyError", TavoClearPowerSupplyError, kClrVenorEncErrors,
+        {"ClearPowerSupplyError", TavoClearPowerSupplyError, cmd::ClrVenorEncErrors,
          [](uint8_t ch, uint8_t) { return std::vector<uint8_t>{ch, 1}; }, U32Reply(0)},
-        {"ClearLostTriggerError", TavoClearLostTriggerError, kClrVenorEncErrors,
+        {"ClearLostTriggerError", TavoClearLostTriggerError, cmd::ClrVenorEncErrors,
          [](uint8_t ch, uint8_t) { return std::vector<uint8_t>{ch, 2}; }, U32Reply(0)},
-        {"ClearVenorErrorMsg", TavoClearVenorErrorMsg, kClrVenorEncErrors,
+        {"ClearVenorErrorMsg", TavoClearVenorErrorMsg, cmd::ClrVenorEncErrors,
          [](uint8_t ch, uint8_t) { return std::vector<uint8_t>{ch, 8}; }, U32Reply(0)},
-        {"ClearEncoderErrors", TavoClearEncoderErrors, kClrVenorEncErrors,
+        {"ClearEncoderErrors", TavoClearEncoderErrors, cmd::ClrVenorEncErrors,
          [](uint8_t ch, uint8_t) { return std::vector<uint8_t>{ch, 12}; }, U32Reply(0)},
     };
     for (const auto &c : cases) {
@@ -156,11 +150,11 @@ TEST_F(Axes, InitAxisPlacesEveryValueIntoInputConfig)
             ASSERT_EQ(InitAxis(axes[axis], c.Config), 0u);
             const auto ch = static_cast<uint8_t>(axis + 1);
             const std::vector<Sent> expected{
-                {kGetEncSupplyStatus, {}},
-                {kInputConfig, InputConfigPayload(ch, c.Flags, c.Config[3], c.Config[4] & 0xFFFF,
+                {cmd::GetEncSupplyStatus, {}},
+                {cmd::InputConfig, InputConfigPayload(ch, c.Flags, c.Config[3], c.Config[4] & 0xFFFF,
                                                   c.Config[9])},
-                {kClrVenorEncErrors, {ch, 12}},
-                {kClrRefLatchStatus, {ch, 7}},
+                {cmd::ClrVenorEncErrors, {ch, 12}},
+                {cmd::ClrRefLatchStatus, {ch, 7}},
             };
             EXPECT_EQ(Requests(), expected);
         }
@@ -194,44 +188,44 @@ TEST_F(Axes, InitAxisSendsNothingButTheSupplyQueryWithoutAWorkingSupply)
         SupplyIs(s.Active, s.Error);
         device.clearLog();
         EXPECT_EQ(InitAxisAllZero(axes[1]), 0u);
-        EXPECT_EQ(Requests(), (std::vector<Sent>{{kGetEncSupplyStatus, {}}}));
+        EXPECT_EQ(Requests(), (std::vector<Sent>{{cmd::GetEncSupplyStatus, {}}}));
     }
 }
 
 TEST_F(Axes, InitAxisReturnsAFailedSupplyQuery)
 {
-    device.script(kGetEncSupplyStatus, Reply::ErrorFrame());
+    device.script(cmd::GetEncSupplyStatus, Reply::ErrorFrame());
     EXPECT_EQ(InitAxisAllZero(axes[0]), Tavo_FuncNotSupp);
-    device.reply(kGetEncSupplyStatus, {0x01}); // Error byte missing
+    device.reply(cmd::GetEncSupplyStatus, {0x01}); // Error byte missing
     EXPECT_EQ(InitAxisAllZero(axes[0]), Tavo_IllegalParameter);
     for (const auto &s : Requests())
-        EXPECT_EQ(s.Code, kGetEncSupplyStatus);
+        EXPECT_EQ(s.Code, cmd::GetEncSupplyStatus);
 }
 
 TEST_F(Axes, InitAxisReturnsTheInputConfigStatusAndClearsOnlyAfterSuccess)
 {
     InitAxisSucceeds();
-    device.reply(kInputConfig, U32Reply(Tavo_InvChannel));
+    device.reply(cmd::InputConfig, U32Reply(Tavo_InvChannel));
     EXPECT_EQ(InitAxisAllZero(axes[0]), Tavo_InvChannel);
-    device.reply(kInputConfig, U32Reply(1));
+    device.reply(cmd::InputConfig, U32Reply(1));
     EXPECT_EQ(InitAxisAllZero(axes[0]), 1u);
     for (const auto &s : Requests())
-        EXPECT_TRUE(s.Code == kGetEncSupplyStatus || s.Code == kInputConfig) << s.Code;
+        EXPECT_TRUE(s.Code == cmd::GetEncSupplyStatus || s.Code == cmd::InputConfig) << s.Code;
 }
 
 TEST_F(Axes, InitAxisFallsBackToTheIncrementalClearAndIgnoresClearResults)
 {
     InitAxisSucceeds();
-    device.reply(kClrVenorEncErrors, U32Reply(Tavo_InvChannel));
-    device.reply(kClrIncrEncErrors, U32Reply(Tavo_FuncNotSupp));
-    device.reply(kClrRefLatchStatus, U32Reply(Tavo_InvChannel));
+    device.reply(cmd::ClrVenorEncErrors, U32Reply(Tavo_InvChannel));
+    device.reply(cmd::ClrIncrEncErrors, U32Reply(Tavo_FuncNotSupp));
+    device.reply(cmd::ClrRefLatchStatus, U32Reply(Tavo_InvChannel));
     EXPECT_EQ(InitAxisAllZero(axes[2]), 0u);
     const std::vector<Sent> expected{
-        {kGetEncSupplyStatus, {}},
-        {kInputConfig, InputConfigPayload(3, 0x200002, 0, 0, 0)},
-        {kClrVenorEncErrors, {3, 12}},
-        {kClrIncrEncErrors, {3, 12}},
-        {kClrRefLatchStatus, {3, 7}},
+        {cmd::GetEncSupplyStatus, {}},
+        {cmd::InputConfig, InputConfigPayload(3, 0x200002, 0, 0, 0)},
+        {cmd::ClrVenorEncErrors, {3, 12}},
+        {cmd::ClrIncrEncErrors, {3, 12}},
+        {cmd::ClrRefLatchStatus, {3, 7}},
     };
     EXPECT_EQ(Requests(), expected);
 }
@@ -254,13 +248,13 @@ TEST_F(Axes, ClearEncoderErrorsFallsBackOnlyForAnInvalidChannel)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE("venor " + std::to_string(c.Venor) + " incr " + std::to_string(c.Incremental));
-        device.reply(kClrVenorEncErrors, U32Reply(c.Venor));
-        device.reply(kClrIncrEncErrors, U32Reply(c.Incremental));
+        device.reply(cmd::ClrVenorEncErrors, U32Reply(c.Venor));
+        device.reply(cmd::ClrIncrEncErrors, U32Reply(c.Incremental));
         device.clearLog();
         EXPECT_EQ(TavoClearEncoderErrors(axes[1]), c.Result);
-        std::vector<Sent> expected{{kClrVenorEncErrors, {2, 12}}};
+        std::vector<Sent> expected{{cmd::ClrVenorEncErrors, {2, 12}}};
         if (c.Fallback)
-            expected.push_back({kClrIncrEncErrors, {2, 12}});
+            expected.push_back({cmd::ClrIncrEncErrors, {2, 12}});
         EXPECT_EQ(Requests(), expected);
     }
 }
@@ -268,14 +262,14 @@ TEST_F(Axes, ClearEncoderErrorsFallsBackOnlyForAnInvalidChannel)
 TEST_F(Axes, ClearFunctionsReturnTheDeviceStatusUnchanged)
 {
     for (uint32_t status : {0u, 1u, Tavo_InvChannel, Tavo_FuncNotSupp}) {
-        device.reply(kClrVenorEncErrors, U32Reply(status));
+        device.reply(cmd::ClrVenorEncErrors, U32Reply(status));
         EXPECT_EQ(TavoClearPowerSupplyError(axes[0]), status);
         EXPECT_EQ(TavoClearLostTriggerError(axes[0]), status);
         EXPECT_EQ(TavoClearVenorErrorMsg(axes[0]), status);
     }
-    device.reply(kClrVenorEncErrors, {0, 0}); // too short for the Status word
+    device.reply(cmd::ClrVenorEncErrors, {0, 0}); // too short for the Status word
     EXPECT_EQ(TavoClearPowerSupplyError(axes[0]), Tavo_IllegalParameter);
-    device.script(kClrVenorEncErrors, Reply::ErrorFrame(0xC0000001u));
+    device.script(cmd::ClrVenorEncErrors, Reply::ErrorFrame(0xC0000001u));
     EXPECT_EQ(TavoClearVenorErrorMsg(axes[0]), Tavo_AccNotAllowed);
 }
 
@@ -283,10 +277,10 @@ TEST_F(Axes, ClearCounterMapsANonZeroReplyToInvalidChannel)
 {
     const std::pair<uint8_t, uint32_t> cases[] = {{0, 0}, {1, Tavo_InvChannel}, {0xFF, Tavo_InvChannel}};
     for (auto [answer, result] : cases) {
-        device.reply(kClrPosCounter, {answer});
+        device.reply(cmd::ClrPosCounter, {answer});
         EXPECT_EQ(TavoClearCounter(axes[2]), result) << int(answer);
     }
-    device.reply(kClrPosCounter, {});
+    device.reply(cmd::ClrPosCounter, {});
     EXPECT_EQ(TavoClearCounter(axes[2]), Tavo_IllegalParameter);
 }
 
@@ -315,7 +309,7 @@ TEST_F(Axes, GetPositionReadsStatusWordAndSignExtendedPosition)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Expected);
-        device.reply(kGetPosition, PositionReply(0xA55A, c.Position48));
+        device.reply(cmd::GetPosition, PositionReply(0xA55A, c.Position48));
         uint16_t status = 0;
         int64_t position = 0;
         ASSERT_EQ(TavoGetPosition(axes[1], &status, &position), 0u);
@@ -327,7 +321,7 @@ TEST_F(Axes, GetPositionReadsStatusWordAndSignExtendedPosition)
 TEST_F(Axes, GetPositionWithAStatusReplyReturnsItAndLeavesTheOutputs)
 {
     for (uint32_t status : {0u, 1u, Tavo_InvChannel, Tavo_SoftRTEn}) {
-        device.reply(kGetPosition, U32Reply(status));
+        device.reply(cmd::GetPosition, U32Reply(status));
         uint16_t statusWord = 0x1111;
         int64_t position = 0x2222;
         EXPECT_EQ(TavoGetPosition(axes[0], &statusWord, &position), status);
@@ -339,7 +333,7 @@ TEST_F(Axes, GetPositionWithAStatusReplyReturnsItAndLeavesTheOutputs)
 TEST_F(Axes, GetPositionReplyOfNeitherLayoutIsIllegal)
 {
     for (std::size_t length : {0u, 1u, 2u, 3u, 5u, 7u}) {
-        device.reply(kGetPosition, std::vector<uint8_t>(length, 0x11));
+        device.reply(cmd::GetPosition, std::vector<uint8_t>(length, 0x11));
         uint16_t statusWord = 0x1111;
         int64_t position = 0x2222;
         EXPECT_EQ(TavoGetPosition(axes[0], &statusWord, &position), Tavo_IllegalParameter) << length;
@@ -380,7 +374,7 @@ TEST_F(Axes, GetEncoderDataReadsEveryFieldOfTheDataLayout)
     PutLE(p, 0x1357, 2);                     // AnalogueEncoderSignalA
     PutLE(p, 0xF00D, 2);                     // AnalogueEncoderSignalB
     ASSERT_EQ(p.size(), 36u);
-    device.reply(kGetEncChannelData, p);
+    device.reply(cmd::GetEncChannelData, p);
     EncoderOutputs out;
     ASSERT_EQ(out.Read(axes[2]), 0u);
     EXPECT_EQ(out.TriggerCounter, 0xFEDCu);
@@ -402,7 +396,7 @@ TEST_F(Axes, GetEncoderDataMapsTheOneByteReply)
         {0xFF, Tavo_InvalidResponse},
     };
     for (auto [answer, result] : cases) {
-        device.reply(kGetEncChannelData, {answer});
+        device.reply(cmd::GetEncChannelData, {answer});
         EncoderOutputs out;
         EXPECT_EQ(out.Read(axes[0]), result) << int(answer);
         EXPECT_TRUE(out.Untouched()) << int(answer);
@@ -412,7 +406,7 @@ TEST_F(Axes, GetEncoderDataMapsTheOneByteReply)
 TEST_F(Axes, GetEncoderDataTooShortForItsLayoutIsIllegal)
 {
     for (std::size_t length : {0u, 2u, 4u, 20u, 34u, 35u}) {
-        device.reply(kGetEncChannelData, std::vector<uint8_t>(length, 0));
+        device.reply(cmd::GetEncChannelData, std::vector<uint8_t>(length, 0));
         EncoderOutputs out;
         EXPECT_EQ(out.Read(axes[0]), Tavo_IllegalParameter) << length;
     }

@@ -8,6 +8,7 @@
 
 #include "tavosim/emulator.h"
 #include "tavosim/scripted_device.h"
+#include "tavosim/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,12 @@
 #include <string>
 #include <vector>
 
+namespace cmd = tavosim::cmd;
+
 namespace devtest {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
-
-inline constexpr uint32_t kCloseLink = 100;
-inline constexpr uint32_t kGetInterfaceVersion = 1033;
 
 // Little-endian fields, appended to a reply under construction.
 struct ReplyBuilder {
@@ -81,8 +81,8 @@ class DeviceCall : public ::testing::Test {
 protected:
     DeviceCall()
     {
-        device.reply(kGetInterfaceVersion, {0x00, 0x00, 0x04, 0x01});
-        device.reply(kCloseLink, {});
+        device.reply(cmd::GetInterfaceVersion, {0x00, 0x00, 0x04, 0x01});
+        device.reply(cmd::CloseLink, {});
     }
 
     void SetUp() override

@@ -2,28 +2,17 @@
 // each function, the status mappings of the setters, the outputs taken from
 // scripted replies, the axis functions and the error message text.
 #include "device_call_support.h"
+#include "tavosim/commands.h"
 
 #include <algorithm>
 #include <functional>
+
+namespace cmd = tavosim::cmd;
 
 using namespace devtest;
 using tavosim::Reply;
 
 namespace {
-
-constexpr uint32_t kGetTemperature = 1540;
-constexpr uint32_t kGetError = 1541;
-constexpr uint32_t kGetPositionInfo = 1542;
-constexpr uint32_t kGetStatusBar = 1543;
-constexpr uint32_t kGetStatusIndicator = 1544;
-constexpr uint32_t kGetExtInputs = 1545;
-constexpr uint32_t kGetExtOutputs = 1546;
-constexpr uint32_t kGetNumberAxis = 1547;
-constexpr uint32_t kGetAxisInfo = 1548;
-constexpr uint32_t kGetRefMode = 1549;
-constexpr uint32_t kSetCompensation = 1539;
-constexpr uint32_t kGetDisplayMode = 1556;
-constexpr uint32_t kGetDisplayedPosition = 1563;
 
 Bytes Counting(size_t n, uint8_t first = 1)
 {
@@ -81,10 +70,10 @@ TEST_F(Display, CompensationTakesZeroOrOneAndMapsBothRefusals)
     const StatusCase statuses[] = {{0, 0}, {1, Tavo_CantChangeMod}, {2, Tavo_TmpCmpEn}, {3, 3}};
     for (int32_t value : {0, 1})
         for (const StatusCase &s : statuses) {
-            device.reply(kSetCompensation, {s.status});
+            device.reply(cmd::SetCompensation, {s.status});
             device.clearLog();
             EXPECT_EQ(TavoEnable_TmpCompensation(handle, value), s.result) << int(s.status);
-            EXPECT_EQ(Sent(kSetCompensation), std::vector<Bytes>{{static_cast<uint8_t>(value)}});
+            EXPECT_EQ(Sent(cmd::SetCompensation), std::vector<Bytes>{{static_cast<uint8_t>(value)}});
         }
     device.clearLog();
     for (int32_t value : {2, 0x100, -1})
@@ -103,11 +92,11 @@ struct BlockCase {
 };
 
 const BlockCase kBlocks[] = {
-    {"ReadInputs", TavoReadInputs, kGetExtInputs, 16},
-    {"ReadOutputs", TavoReadOutputs, kGetExtOutputs, 16},
-    {"ReadStatusBar", TavoReadStatusBar, kGetStatusBar, 16},
-    {"ReadStatusIndicator", TavoReadStatusIndicator, kGetStatusIndicator, 16},
-    {"GetDisplayedPosition", TavoGetDisplayedPosition, kGetDisplayedPosition, 24},
+    {"ReadInputs", TavoReadInputs, cmd::GetExtInputs, 16},
+    {"ReadOutputs", TavoReadOutputs, cmd::GetExtOutputs, 16},
+    {"ReadStatusBar", TavoReadStatusBar, cmd::GetStatusBar, 16},
+    {"ReadStatusIndicator", TavoReadStatusIndicator, cmd::GetStatusIndicator, 16},
+    {"GetDisplayedPosition", TavoGetDisplayedPosition, cmd::GetDisplayedPosition, 24},
 };
 
 TEST_F(Display, BlockReadoutsCopyTheirBytesUnchanged)
@@ -139,20 +128,20 @@ TEST_F(Display, ShortBlockRepliesAreRefusedWithoutCopying)
 
 TEST_F(Display, NumberOfAxesAndDisplayModeAreTakenUnsigned)
 {
-    device.reply(kGetNumberAxis, ReplyBuilder().U32(0xFEDCBA98));
+    device.reply(cmd::GetNumberAxis, ReplyBuilder().U32(0xFEDCBA98));
     uint32_t count = 0;
     ASSERT_EQ(TavoGetNumberOfConnectedAxis(handle, &count), 0u);
     EXPECT_EQ(count, 0xFEDCBA98u);
 
     for (uint8_t mode : {uint8_t{0}, uint8_t{3}, uint8_t{0xFF}}) {
-        device.reply(kGetDisplayMode, {mode});
+        device.reply(cmd::GetDisplayMode, {mode});
         int32_t out = -5;
         ASSERT_EQ(TavoGet_Display_Mode(handle, &out), 0u);
         EXPECT_EQ(out, mode);
     }
-    device.reply(kGetNumberAxis, {1, 2, 3});
+    device.reply(cmd::GetNumberAxis, {1, 2, 3});
     EXPECT_EQ(TavoGetNumberOfConnectedAxis(handle, &count), Tavo_IllegalParameter);
-    device.reply(kGetDisplayMode, {});
+    device.reply(cmd::GetDisplayMode, {});
     int32_t mode = 0;
     EXPECT_EQ(TavoGet_Display_Mode(handle, &mode), Tavo_IllegalParameter);
 }
@@ -171,7 +160,7 @@ TEST_F(Display, TemperatureAndPositionInfoSignExtend)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Value);
-        device.reply(kGetTemperature, ReplyBuilder().U16(c.Status).Pos48(c.Value));
+        device.reply(cmd::GetTemperature, ReplyBuilder().U16(c.Status).Pos48(c.Value));
         int16_t status = 0;
         int64_t value = 0;
         ASSERT_EQ(TavoGetTemperature(handle, &status, &value), 0u);
@@ -182,7 +171,7 @@ TEST_F(Display, TemperatureAndPositionInfoSignExtend)
         ReplyBuilder reply;
         reply.U16(c.Status).Pos48(c.Value);
         reply.bytes.insert(reply.bytes.end(), info.begin(), info.end());
-        device.reply(kGetPositionInfo, reply);
+        device.reply(cmd::GetPositionInfo, reply);
         Bytes outInfo(24, 0);
         ASSERT_EQ(TavoGetPositionInfo(handle, &status, &value, outInfo.data()), 0u);
         EXPECT_EQ(status, c.ExpectedStatus);
@@ -196,9 +185,9 @@ TEST_F(Display, ShortTemperatureAndPositionRepliesAreRefused)
     int16_t status = 0;
     int64_t value = 0;
     uint8_t info[24];
-    device.reply(kGetTemperature, ReplyBuilder().U16(1).U32(0));
+    device.reply(cmd::GetTemperature, ReplyBuilder().U16(1).U32(0));
     EXPECT_EQ(TavoGetTemperature(handle, &status, &value), Tavo_IllegalParameter);
-    device.reply(kGetPositionInfo, Bytes(8 + 23, 0));
+    device.reply(cmd::GetPositionInfo, Bytes(8 + 23, 0));
     EXPECT_EQ(TavoGetPositionInfo(handle, &status, &value, info), Tavo_IllegalParameter);
 }
 
@@ -231,10 +220,10 @@ TEST_F(ErrorMessage, MessagesAreCopiedOrCutAndTerminated)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Sent + " in " + std::to_string(c.Capacity));
-        device.reply(kGetError, Bytes(c.Sent.begin(), c.Sent.end()));
+        device.reply(cmd::GetError, Bytes(c.Sent.begin(), c.Sent.end()));
         device.clearLog();
         EXPECT_EQ(Read(c.Capacity), 0u);
-        EXPECT_EQ(Sent(kGetError), std::vector<Bytes>{{}});
+        EXPECT_EQ(Sent(cmd::GetError), std::vector<Bytes>{{}});
         EXPECT_EQ(Buffer(), c.Expected);
     }
 }
@@ -242,19 +231,19 @@ TEST_F(ErrorMessage, MessagesAreCopiedOrCutAndTerminated)
 TEST_F(ErrorMessage, NoMessageIsReported)
 {
     for (const Bytes &reply : {Bytes{}, Bytes{0}, Bytes{0, 'x', 'y'}}) {
-        device.reply(kGetError, reply);
+        device.reply(cmd::GetError, reply);
         EXPECT_EQ(Read(20), Tavo_NoErrorMessage) << reply.size();
     }
 }
 
 TEST_F(ErrorMessage, CapacityZeroWritesNothing)
 {
-    device.reply(kGetError, {'E', 'r', 'r'});
+    device.reply(cmd::GetError, {'E', 'r', 'r'});
     EXPECT_EQ(Read(0), 0u);
     EXPECT_EQ(Buffer(), std::string(40, '~'));
-    device.reply(kGetError, {0, 'r'});
+    device.reply(cmd::GetError, {0, 'r'});
     EXPECT_EQ(Read(0), Tavo_NoErrorMessage);
-    device.reply(kGetError, {});
+    device.reply(cmd::GetError, {});
     EXPECT_EQ(Read(0), Tavo_NoErrorMessage);
     EXPECT_EQ(Buffer(), std::string(40, '~'));
 }
@@ -264,24 +253,24 @@ TEST_F(ErrorMessage, CapacityZeroWritesNothing)
 TEST_F(Display, RefModeIsTheAxisBitOfTheMask)
 {
     for (uint8_t mask = 0; mask < 8; ++mask) {
-        device.reply(kGetRefMode, {mask});
+        device.reply(cmd::GetRefMode, {mask});
         for (int32_t axis = 0; axis < 3; ++axis) {
             device.clearLog();
             int32_t active = -1;
             ASSERT_EQ(TavoGetRefMode(axes[axis], &active), 0u);
             EXPECT_EQ(active, (mask >> axis) & 1) << "mask " << int(mask) << " axis " << axis;
-            EXPECT_EQ(Sent(kGetRefMode), std::vector<Bytes>{{}});
+            EXPECT_EQ(Sent(cmd::GetRefMode), std::vector<Bytes>{{}});
         }
     }
 }
 
 TEST_F(Display, RefModeReportsAFailedExchangeAndKeepsTheOutput)
 {
-    device.script(kGetRefMode, Reply::ErrorFrame(0xC0000001u));
+    device.script(cmd::GetRefMode, Reply::ErrorFrame(0xC0000001u));
     int32_t active = 7;
     EXPECT_EQ(TavoGetRefMode(axes[2], &active), Tavo_AccNotAllowed);
     EXPECT_EQ(active, 7);
-    device.reply(kGetRefMode, {});
+    device.reply(cmd::GetRefMode, {});
     EXPECT_EQ(TavoGetRefMode(axes[2], &active), Tavo_IllegalParameter);
     EXPECT_EQ(active, 7);
 }
@@ -300,16 +289,16 @@ TEST_F(Display, AxisInfoSendsTheChannelAndReportsAMissingAxis)
     for (const auto &c : cases)
         for (int32_t axis = 0; axis < 3; ++axis) {
             SCOPED_TRACE("axis " + std::to_string(axis) + " reply " + std::to_string(c.Reply[0]));
-            device.reply(kGetAxisInfo, c.Reply);
+            device.reply(cmd::GetAxisInfo, c.Reply);
             device.clearLog();
             int32_t interfaceType = -1, encoderType = -1, kind = -1;
             EXPECT_EQ(TavoGetAxisInfo(axes[axis], &interfaceType, &encoderType, &kind), c.Result);
-            EXPECT_EQ(Sent(kGetAxisInfo), std::vector<Bytes>{{static_cast<uint8_t>(axis + 1)}});
+            EXPECT_EQ(Sent(cmd::GetAxisInfo), std::vector<Bytes>{{static_cast<uint8_t>(axis + 1)}});
             EXPECT_EQ(interfaceType, c.Reply[0]);
             EXPECT_EQ(encoderType, c.Reply[1]);
             EXPECT_EQ(kind, c.Reply[2]);
         }
-    device.reply(kGetAxisInfo, {1, 2});
+    device.reply(cmd::GetAxisInfo, {1, 2});
     int32_t a = 0, b = 0, k = 0;
     EXPECT_EQ(TavoGetAxisInfo(axes[0], &a, &b, &k), Tavo_IllegalParameter);
 }

@@ -2,18 +2,17 @@
 // device: the byte each function sends, what each reply status becomes, and
 // how the LCD record is cut and terminated in the caller's buffer.
 #include "device_call_support.h"
+#include "tavosim/commands.h"
 
 #include <algorithm>
 #include <functional>
+
+namespace cmd = tavosim::cmd;
 
 using namespace devtest;
 using tavosim::Reply;
 
 namespace {
-
-constexpr uint32_t kTavoModeCmd = 1537;
-constexpr uint32_t kTavoKeyCmd = 1538;
-constexpr uint32_t kGetLcdData = 1565;
 
 // A mode-command function, the code it sends and what Status 1 becomes.
 struct ModeCase {
@@ -47,19 +46,19 @@ TEST_F(FrontPanel, EachModeFunctionSendsItsCodeAndMapsStatusOne)
         const StatusCase statuses[] = {{0, 0}, {1, c.StatusOne}, {2, 2}, {0xFF, 0xFF}};
         for (const StatusCase &s : statuses) {
             SCOPED_TRACE("status " + std::to_string(s.status));
-            device.reply(kTavoModeCmd, {s.status});
+            device.reply(cmd::TavoModeCmd, {s.status});
             device.clearLog();
             EXPECT_EQ(c.Call(handle), s.result);
             // Exactly one frame, whose payload is the single mode byte.
-            EXPECT_EQ(Codes(), std::vector<uint32_t>{kTavoModeCmd});
-            EXPECT_EQ(Sent(kTavoModeCmd), std::vector<Bytes>{{c.Code}});
+            EXPECT_EQ(Codes(), std::vector<uint32_t>{cmd::TavoModeCmd});
+            EXPECT_EQ(Sent(cmd::TavoModeCmd), std::vector<Bytes>{{c.Code}});
         }
     }
 }
 
 TEST_F(FrontPanel, SetKeySendsTheLowByteOfEveryKey)
 {
-    device.reply(kTavoKeyCmd, {0});
+    device.reply(cmd::TavoKeyCmd, {0});
     std::vector<int32_t> keys;
     for (int32_t k = 0; k <= 20; ++k)
         keys.push_back(k);
@@ -68,7 +67,7 @@ TEST_F(FrontPanel, SetKeySendsTheLowByteOfEveryKey)
         SCOPED_TRACE("key " + std::to_string(key));
         device.clearLog();
         EXPECT_EQ(TavoSetKey(handle, key), 0u);
-        EXPECT_EQ(Sent(kTavoKeyCmd), std::vector<Bytes>{{static_cast<uint8_t>(key & 0xFF)}});
+        EXPECT_EQ(Sent(cmd::TavoKeyCmd), std::vector<Bytes>{{static_cast<uint8_t>(key & 0xFF)}});
     }
 }
 
@@ -76,7 +75,7 @@ TEST_F(FrontPanel, SetKeyMapsStatusOneToKeyError)
 {
     const StatusCase statuses[] = {{0, 0}, {1, Tavo_KeyError}, {2, 2}, {3, 3}};
     for (const StatusCase &s : statuses) {
-        device.reply(kTavoKeyCmd, {s.status});
+        device.reply(cmd::TavoKeyCmd, {s.status});
         EXPECT_EQ(TavoSetKey(handle, 0x12), s.result) << int(s.status);
     }
 }
@@ -108,9 +107,9 @@ TEST_F(FrontPanel, TransportAndDeviceErrorsPassThrough)
     for (const auto &[name, call] : AllCalls()) {
         SCOPED_TRACE(name);
         for (const auto &c : cases) {
-            device.script(kTavoModeCmd, c.Answer);
-            device.script(kTavoKeyCmd, c.Answer);
-            device.script(kGetLcdData, c.Answer);
+            device.script(cmd::TavoModeCmd, c.Answer);
+            device.script(cmd::TavoKeyCmd, c.Answer);
+            device.script(cmd::Get_LCD_Data, c.Answer);
             EXPECT_EQ(call(handle), c.Result);
         }
     }
@@ -118,8 +117,8 @@ TEST_F(FrontPanel, TransportAndDeviceErrorsPassThrough)
 
 TEST_F(FrontPanel, AReplyWithoutItsStatusByteIsRefused)
 {
-    device.reply(kTavoModeCmd, {});
-    device.reply(kTavoKeyCmd, {});
+    device.reply(cmd::TavoModeCmd, {});
+    device.reply(cmd::TavoKeyCmd, {});
     for (const ModeCase &c : kModeCases)
         EXPECT_EQ(c.Call(handle), Tavo_IllegalParameter) << c.Name;
     EXPECT_EQ(TavoSetKey(handle, 1), Tavo_IllegalParameter);
@@ -127,8 +126,8 @@ TEST_F(FrontPanel, AReplyWithoutItsStatusByteIsRefused)
 
 TEST_F(FrontPanel, HandlesOtherThanOpenConnectionsSendNothing)
 {
-    device.reply(kTavoModeCmd, {0});
-    device.reply(kTavoKeyCmd, {0});
+    device.reply(cmd::TavoModeCmd, {0});
+    device.reply(cmd::TavoKeyCmd, {0});
     const int32_t port = Port();
     device.clearLog();
     for (const auto &[name, call] : AllCalls())
@@ -190,11 +189,11 @@ TEST_F(LcdData, RecordsAreCopiedOrCutAndTerminated)
         SCOPED_TRACE("record " + std::to_string(c.RecordLength) + ", capacity " +
                      std::to_string(c.Capacity));
         const Bytes record = Record(c.RecordLength);
-        device.reply(kGetLcdData, record);
+        device.reply(cmd::Get_LCD_Data, record);
         device.clearLog();
         ASSERT_EQ(Read(c.Capacity), 0u);
-        EXPECT_EQ(Codes(), std::vector<uint32_t>{kGetLcdData});
-        EXPECT_EQ(Sent(kGetLcdData), std::vector<Bytes>{{}});
+        EXPECT_EQ(Codes(), std::vector<uint32_t>{cmd::Get_LCD_Data});
+        EXPECT_EQ(Sent(cmd::Get_LCD_Data), std::vector<Bytes>{{}});
         EXPECT_EQ(replyLength, static_cast<int32_t>(c.RecordLength));
         Bytes expected(std::begin(buffer), std::end(buffer));
         const size_t copied = std::min<size_t>(c.RecordLength, c.Capacity);
@@ -208,7 +207,7 @@ TEST_F(LcdData, RecordsAreCopiedOrCutAndTerminated)
 
 TEST_F(LcdData, CapacityZeroWritesNothingAndTellsTheLength)
 {
-    device.reply(kGetLcdData, Record(47));
+    device.reply(cmd::Get_LCD_Data, Record(47));
     EXPECT_EQ(Read(0), 0u);
     EXPECT_EQ(replyLength, 47);
     EXPECT_TRUE(Untouched());
@@ -228,7 +227,7 @@ TEST_F(LcdData, AFailedExchangeLeavesTheBufferAndReportsNoLength)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        device.script(kGetLcdData, c.Answer);
+        device.script(cmd::Get_LCD_Data, c.Answer);
         EXPECT_EQ(Read(100), c.Result);
         EXPECT_EQ(replyLength, 0);
         EXPECT_TRUE(Untouched());

@@ -2,20 +2,15 @@
 // direction checks, the requests per port and axis, the bit of each port in
 // the level replies, and the status rule.
 #include "channel_fixture.h"
+#include "tavosim/commands.h"
 
 #include <functional>
+
+namespace cmd = tavosim::cmd;
 
 using tavosim::Reply;
 
 namespace {
-
-constexpr uint32_t kTriggerInputConf = 953;
-constexpr uint32_t kTriggerOutputConf = 954;
-constexpr uint32_t kReadExtInputLevel = 955;
-constexpr uint32_t kReadExtOutputLevel = 956;
-constexpr uint32_t kWriteExtOutputLevel = 957;
-constexpr uint32_t kSetEncSupply = 996;
-constexpr uint32_t kGetEncSupplyStatus = 997;
 
 using Io = ChannelTest;
 
@@ -76,9 +71,9 @@ TEST_F(Io, HandlesOfOtherKindsAreRefused)
 
 TEST_F(Io, ConfigurationAndWriteRequestsCarryPortPlusOne)
 {
-    device.reply(kTriggerInputConf, U32Reply(0));
-    device.reply(kTriggerOutputConf, U32Reply(0));
-    device.reply(kWriteExtOutputLevel, {0});
+    device.reply(cmd::TriggerInputConf, U32Reply(0));
+    device.reply(cmd::TriggerOutputConf, U32Reply(0));
+    device.reply(cmd::WriteExtOutputLevel, {0});
     for (int32_t p = 0; p < 4; ++p) {
         for (uint32_t mode : {0u, 1u}) {
             for (uint32_t flag : {0u, 1u}) {
@@ -93,10 +88,10 @@ TEST_F(Io, ConfigurationAndWriteRequestsCarryPortPlusOne)
                 // An input handle writes the output with its number.
                 EXPECT_EQ(TavoWriteIO(inputs[p], flag), 0u);
                 const std::vector<Sent> expected{
-                    {kTriggerInputConf, {Port(p), m, f}},
-                    {kTriggerOutputConf, {Port(p), m, f}},
-                    {kWriteExtOutputLevel, {Port(p), f}},
-                    {kWriteExtOutputLevel, {Port(p), f}},
+                    {cmd::TriggerInputConf, {Port(p), m, f}},
+                    {cmd::TriggerOutputConf, {Port(p), m, f}},
+                    {cmd::WriteExtOutputLevel, {Port(p), f}},
+                    {cmd::WriteExtOutputLevel, {Port(p), f}},
                 };
                 EXPECT_EQ(Requests(), expected);
             }
@@ -107,18 +102,18 @@ TEST_F(Io, ConfigurationAndWriteRequestsCarryPortPlusOne)
 TEST_F(Io, StatusRepliesPassUnchanged)
 {
     for (uint32_t status : {1u, Tavo_InvChannel, Tavo_ParamInvalid}) {
-        device.reply(kTriggerInputConf, U32Reply(status));
-        device.reply(kTriggerOutputConf, U32Reply(status));
-        device.reply(kSetEncSupply, U32Reply(status));
+        device.reply(cmd::TriggerInputConf, U32Reply(status));
+        device.reply(cmd::TriggerOutputConf, U32Reply(status));
+        device.reply(cmd::SetEncSupply, U32Reply(status));
         EXPECT_EQ(TavoInitInput(inputs[0], 1, 1), status);
         EXPECT_EQ(TavoInitOutput(outputs[0], 1, 1), status);
         EXPECT_EQ(TavoSetPowerSupply(axes[0], 1), status);
     }
     for (uint8_t status : {1, 2, 0xFF}) {
-        device.reply(kWriteExtOutputLevel, {status});
+        device.reply(cmd::WriteExtOutputLevel, {status});
         EXPECT_EQ(TavoWriteIO(outputs[3], 1), status);
     }
-    device.script(kWriteExtOutputLevel, Reply::ErrorFrame(0xC0000001u));
+    device.script(cmd::WriteExtOutputLevel, Reply::ErrorFrame(0xC0000001u));
     EXPECT_EQ(TavoWriteIO(outputs[3], 1), Tavo_AccNotAllowed);
 }
 
@@ -152,7 +147,7 @@ TEST_F(Io, ReadFunctionsTakeThePortsBitFromTheirBytes)
         {"GetOutputConfig", true, 1, 0, TavoGetOutputConfig},
     };
     for (const auto &c : cases) {
-        const uint32_t code = c.Output ? kReadExtOutputLevel : kReadExtInputLevel;
+        const uint32_t code = c.Output ? cmd::ReadExtOutputLevel : cmd::ReadExtInputLevel;
         for (int32_t p = 0; p < 4; ++p) {
             for (int k = 0; k < 3; ++k) {
                 SCOPED_TRACE(std::string(c.Name) + " port " + std::to_string(p) + " byte " +
@@ -172,16 +167,16 @@ TEST_F(Io, ReadFunctionsTakeThePortsBitFromTheirBytes)
 TEST_F(Io, ReadIOExamplesOfBothDirections)
 {
     int32_t mode = -1, level = -1;
-    device.reply(kReadExtInputLevel, {0x08, 0x00, 0x08, 0x00});
+    device.reply(cmd::ReadExtInputLevel, {0x08, 0x00, 0x08, 0x00});
     ASSERT_EQ(TavoReadIO(inputs[3], &mode, &level), 0u);
     EXPECT_EQ(mode, 1);
     EXPECT_EQ(level, 0);
-    device.reply(kReadExtOutputLevel, {0x00, 0x01, 0x01, 0x00});
+    device.reply(cmd::ReadExtOutputLevel, {0x00, 0x01, 0x01, 0x00});
     ASSERT_EQ(TavoReadIO(outputs[0], &mode, &level), 0u);
     EXPECT_EQ(mode, 1);
     EXPECT_EQ(level, 1);
     int32_t enable = -1;
-    device.reply(kReadExtOutputLevel, {0x02, 0x00, 0x00, 0x00});
+    device.reply(cmd::ReadExtOutputLevel, {0x02, 0x00, 0x00, 0x00});
     ASSERT_EQ(TavoGetOutputConfig(outputs[1], &mode, &enable), 0u);
     EXPECT_EQ(mode, 0);
     EXPECT_EQ(enable, 1);
@@ -190,13 +185,13 @@ TEST_F(Io, ReadIOExamplesOfBothDirections)
 TEST_F(Io, ShortOrFailedReadsLeaveTheOutputs)
 {
     int32_t a = -1, b = -1;
-    device.reply(kReadExtInputLevel, {0xFF, 0xFF}); // third mask missing
+    device.reply(cmd::ReadExtInputLevel, {0xFF, 0xFF}); // third mask missing
     EXPECT_EQ(TavoReadIO(inputs[0], &a, &b), Tavo_IllegalParameter);
     EXPECT_EQ(TavoGetInputConfig(inputs[0], &a, &b), Tavo_IllegalParameter);
-    device.script(kReadExtOutputLevel, Reply::ErrorFrame());
+    device.script(cmd::ReadExtOutputLevel, Reply::ErrorFrame());
     EXPECT_EQ(TavoReadIO(outputs[0], &a, &b), Tavo_FuncNotSupp);
     EXPECT_EQ(TavoGetOutputConfig(outputs[0], &a, &b), Tavo_FuncNotSupp);
-    device.reply(kGetEncSupplyStatus, {0xFF});
+    device.reply(cmd::GetEncSupplyStatus, {0xFF});
     EXPECT_EQ(TavoGetPowerSupplyStatus(axes[0], &a, &b), Tavo_IllegalParameter);
     EXPECT_EQ(a, -1);
     EXPECT_EQ(b, -1);
@@ -206,8 +201,8 @@ TEST_F(Io, ShortOrFailedReadsLeaveTheOutputs)
 
 TEST_F(Io, SupplyRequestsCarryAxisPlusOne)
 {
-    device.reply(kSetEncSupply, U32Reply(0));
-    device.reply(kGetEncSupplyStatus, {0, 0});
+    device.reply(cmd::SetEncSupply, U32Reply(0));
+    device.reply(cmd::GetEncSupplyStatus, {0, 0});
     for (int32_t axis = 0; axis < 3; ++axis) {
         SCOPED_TRACE(axis);
         device.clearLog();
@@ -217,7 +212,7 @@ TEST_F(Io, SupplyRequestsCarryAxisPlusOne)
         EXPECT_EQ(TavoGetPowerSupplyStatus(axes[axis], &active, &error), 0u);
         const auto ch = static_cast<uint8_t>(axis + 1);
         const std::vector<Sent> expected{
-            {kSetEncSupply, {ch, 0}}, {kSetEncSupply, {ch, 1}}, {kGetEncSupplyStatus, {}}};
+            {cmd::SetEncSupply, {ch, 0}}, {cmd::SetEncSupply, {ch, 1}}, {cmd::GetEncSupplyStatus, {}}};
         EXPECT_EQ(Requests(), expected);
     }
 }
@@ -234,7 +229,7 @@ TEST_F(Io, SupplyStatusTakesTheAxisBitOfEachMask)
         {0x07, 0x07, {1, 1, 1}, {1, 1, 1}},
     };
     for (const auto &c : cases) {
-        device.reply(kGetEncSupplyStatus, {c.Active, c.Error});
+        device.reply(cmd::GetEncSupplyStatus, {c.Active, c.Error});
         for (int32_t axis = 0; axis < 3; ++axis) {
             int32_t active = -1, error = -1;
             ASSERT_EQ(TavoGetPowerSupplyStatus(axes[axis], &active, &error), 0u);

@@ -1,47 +1,39 @@
 // Network settings, host name and identity data: requests, reply handling,
 // the status tables and the rules that keep results inside the buffers.
 #include "device_call_support.h"
+#include "tavosim/commands.h"
 
 #include <cstring>
+
+namespace cmd = tavosim::cmd;
 
 using namespace devtest;
 using tavosim::Reply;
 
 namespace {
 
-constexpr uint32_t kGetCustomNetwork = 123;
-constexpr uint32_t kSetCustomNetwork = 124;
-constexpr uint32_t kGetHostname = 125;
-constexpr uint32_t kSetHostname = 126;
-constexpr uint32_t kRestoreDefHostname = 127;
-constexpr uint32_t kSetDHCPTimeout = 128;
-constexpr uint32_t kGetBootMode = 1024;
-constexpr uint32_t kGetSerialNumber = 1026;
-constexpr uint32_t kGetMACAddress = 1027;
-constexpr uint32_t kGetUpdateError = 1032;
-
 class Network : public DeviceCall {};
 
 TEST_F(Network, SetNetworkSendsSettingsThenTimeout)
 {
-    device.reply(kSetCustomNetwork, {0});
-    device.reply(kSetDHCPTimeout, {0});
+    device.reply(cmd::SetCustomNetwork, {0});
+    device.reply(cmd::SetDHCPTimeout, {0});
     EXPECT_EQ(TavoSetNetwork(handle, 0xC0A80102u, 0xFFFFFF00u, 0xC0A801FEu, 1, 30), 0u);
-    EXPECT_EQ(Codes(), (std::vector<uint32_t>{kSetCustomNetwork, kSetDHCPTimeout}));
-    EXPECT_EQ(Sent(kSetCustomNetwork)[0],
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{cmd::SetCustomNetwork, cmd::SetDHCPTimeout}));
+    EXPECT_EQ(Sent(cmd::SetCustomNetwork)[0],
               (Bytes)ReplyBuilder().U32(0xC0A80102u).U32(0xFFFFFF00u).U32(0xC0A801FEu).U8(1));
-    EXPECT_EQ(Sent(kSetDHCPTimeout)[0], Bytes{30});
+    EXPECT_EQ(Sent(cmd::SetDHCPTimeout)[0], Bytes{30});
 }
 
 TEST_F(Network, DhcpTimeoutZeroSendsOneAndOnlyTheLowByteGoes)
 {
-    device.reply(kSetCustomNetwork, {0});
-    device.reply(kSetDHCPTimeout, {0});
+    device.reply(cmd::SetCustomNetwork, {0});
+    device.reply(cmd::SetDHCPTimeout, {0});
     EXPECT_EQ(TavoSetNetwork(handle, 1, 2, 3, 0, 0), 0u);
     EXPECT_EQ(TavoSetNetwork(handle, 1, 2, 3, 0, 300), 0u);
     // Only a time-out of 0 becomes 1; 256 is not 0 and goes out as its low byte.
     EXPECT_EQ(TavoSetNetwork(handle, 1, 2, 3, 0, 256), 0u);
-    EXPECT_EQ(Sent(kSetDHCPTimeout), (std::vector<Bytes>{{1}, {300 & 0xff}, {0}}));
+    EXPECT_EQ(Sent(cmd::SetDHCPTimeout), (std::vector<Bytes>{{1}, {300 & 0xff}, {0}}));
 }
 
 TEST_F(Network, DhcpAboveOneIsRefusedBeforeAnythingIsSent)
@@ -53,25 +45,25 @@ TEST_F(Network, DhcpAboveOneIsRefusedBeforeAnythingIsSent)
 
 TEST_F(Network, RefusedSettingsAreInvalidAndStopTheTimeout)
 {
-    device.reply(kSetDHCPTimeout, {0});
+    device.reply(cmd::SetDHCPTimeout, {0});
     for (uint8_t status : {1, 2, 7}) {
-        device.reply(kSetCustomNetwork, {status});
+        device.reply(cmd::SetCustomNetwork, {status});
         EXPECT_EQ(TavoSetNetwork(handle, 1, 2, 3, 0, 5), Tavo_ParamInvalid) << int(status);
     }
-    EXPECT_TRUE(Sent(kSetDHCPTimeout).empty());
-    device.reply(kSetCustomNetwork, {0});
-    device.reply(kSetDHCPTimeout, {3});
+    EXPECT_TRUE(Sent(cmd::SetDHCPTimeout).empty());
+    device.reply(cmd::SetCustomNetwork, {0});
+    device.reply(cmd::SetDHCPTimeout, {3});
     EXPECT_EQ(TavoSetNetwork(handle, 1, 2, 3, 0, 5), Tavo_ParamInvalid);
 }
 
 TEST_F(Network, FailedSettingsExchangeIsReturnedAndStopsTheTimeout)
 {
-    device.reply(kSetDHCPTimeout, {0});
-    device.script(kSetCustomNetwork, Reply::ErrorFrame(0xC0000001u));
+    device.reply(cmd::SetDHCPTimeout, {0});
+    device.script(cmd::SetCustomNetwork, Reply::ErrorFrame(0xC0000001u));
     EXPECT_EQ(TavoSetNetwork(handle, 1, 2, 3, 1, 5), Tavo_AccNotAllowed);
-    device.reply(kSetCustomNetwork, {});
+    device.reply(cmd::SetCustomNetwork, {});
     EXPECT_EQ(TavoSetNetwork(handle, 1, 2, 3, 1, 5), Tavo_IllegalParameter);
-    EXPECT_EQ(Codes(), (std::vector<uint32_t>{kSetCustomNetwork, kSetCustomNetwork}));
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{cmd::SetCustomNetwork, cmd::SetCustomNetwork}));
 }
 
 struct NetworkReplyCase {
@@ -85,7 +77,7 @@ class GetNetwork : public DeviceCall, public ::testing::WithParamInterface<Netwo
 TEST_P(GetNetwork, CopiesTheSettingsAndReducesTheFlag)
 {
     const NetworkReplyCase c = GetParam();
-    device.reply(kGetCustomNetwork, ReplyBuilder().U32(0x0A000001u).U32(0xFF000000u)
+    device.reply(cmd::GetCustomNetwork, ReplyBuilder().U32(0x0A000001u).U32(0xFF000000u)
                                         .U32(0x0A0000FEu).U8(c.flag));
     uint32_t ip = 0, mask = 0, gw = 0;
     int32_t dhcp = -1;
@@ -103,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, GetNetwork,
 
 TEST_F(Network, GetNetworkReplyWithoutFlagIsIllegal)
 {
-    device.reply(kGetCustomNetwork, ReplyBuilder().U32(1).U32(2).U32(3));
+    device.reply(cmd::GetCustomNetwork, ReplyBuilder().U32(1).U32(2).U32(3));
     uint32_t ip = 0, mask = 0, gw = 0;
     int32_t dhcp = -1;
     EXPECT_EQ(TavoGetNetwork(handle, &ip, &mask, &gw, &dhcp), Tavo_IllegalParameter);
@@ -120,12 +112,12 @@ class SetHostnameField : public DeviceCall,
 
 TEST_P(SetHostnameField, SendsAtMostNineBytesInAThirtyTwoByteField)
 {
-    device.reply(kSetHostname, {0});
+    device.reply(cmd::SetHostname, {0});
     EXPECT_EQ(TavoSetHostname(handle, GetParam().name), 0u);
     Bytes field(32, 0);
     std::memcpy(field.data(), GetParam().sent.data(), GetParam().sent.size());
-    ASSERT_EQ(Sent(kSetHostname).size(), 1u);
-    EXPECT_EQ(Sent(kSetHostname)[0], field);
+    ASSERT_EQ(Sent(cmd::SetHostname).size(), 1u);
+    EXPECT_EQ(Sent(cmd::SetHostname)[0], field);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SetHostnameField,
@@ -136,18 +128,18 @@ INSTANTIATE_TEST_SUITE_P(Names, SetHostnameField,
 
 TEST_F(Network, EmptyOrNullHostnameRestoresTheDefault)
 {
-    device.reply(kRestoreDefHostname, {0});
+    device.reply(cmd::RestoreDefHostname, {0});
     EXPECT_EQ(TavoSetHostname(handle, ""), 0u);
     EXPECT_EQ(TavoSetHostname(handle, nullptr), 0u);
-    EXPECT_EQ(Sent(kRestoreDefHostname), (std::vector<Bytes>{{}, {}}));
-    EXPECT_TRUE(Sent(kSetHostname).empty());
+    EXPECT_EQ(Sent(cmd::RestoreDefHostname), (std::vector<Bytes>{{}, {}}));
+    EXPECT_TRUE(Sent(cmd::SetHostname).empty());
 }
 
 class SetHostnameStatus : public DeviceCall, public ::testing::WithParamInterface<StatusCase> {};
 
 TEST_P(SetHostnameStatus, MapsTheDeviceStatus)
 {
-    device.reply(kSetHostname, {GetParam().status});
+    device.reply(cmd::SetHostname, {GetParam().status});
     EXPECT_EQ(TavoSetHostname(handle, "name"), GetParam().result);
 }
 
@@ -162,7 +154,7 @@ class RestoreHostnameStatus : public DeviceCall, public ::testing::WithParamInte
 
 TEST_P(RestoreHostnameStatus, MapsTheDeviceStatus)
 {
-    device.reply(kRestoreDefHostname, {GetParam().status});
+    device.reply(cmd::RestoreDefHostname, {GetParam().status});
     EXPECT_EQ(TavoSetHostname(handle, ""), GetParam().result);
 }
 
@@ -193,7 +185,7 @@ class GetHostname : public DeviceCall, public ::testing::WithParamInterface<GetH
 TEST_P(GetHostname, CopiesCutsAndTerminatesInsideTheBuffer)
 {
     const GetHostnameCase &c = GetParam();
-    device.reply(kGetHostname, c.reply);
+    device.reply(cmd::GetHostname, c.reply);
     Bytes buffer(12, 'x');
     EXPECT_EQ(TavoGetHostname(handle, reinterpret_cast<char *>(buffer.data()), c.size), c.result);
     EXPECT_EQ(buffer, c.buffer);
@@ -237,7 +229,7 @@ class Serials : public DeviceCall, public ::testing::WithParamInterface<SerialCa
 TEST_P(Serials, CopiesTheStringOnlyWhenItFits)
 {
     const SerialCase &c = GetParam();
-    device.reply(kGetSerialNumber, ReplyBuilder().Text(c.reply));
+    device.reply(cmd::GetSerialNumber, ReplyBuilder().Text(c.reply));
     std::string buffer(1100, 'x');
     const uint32_t r = c.serial ? TavoGetSerialNumber(handle, buffer.data(), c.size)
                                 : TavoGetIdentNumber(handle, buffer.data(), c.size);
@@ -268,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Network, MacComesAsItIsSent)
 {
-    device.reply(kGetMACAddress, {0x02, 0x54, 0x41, 0x56, 0x4F, 0x01});
+    device.reply(cmd::GetMACAddress, {0x02, 0x54, 0x41, 0x56, 0x4F, 0x01});
     uint8_t mac[7] = {0, 0, 0, 0, 0, 0, 0xEE};
     EXPECT_EQ(TavoGetMAC(handle, mac), 0u);
     EXPECT_EQ(Bytes(mac, mac + 7), (Bytes{0x02, 0x54, 0x41, 0x56, 0x4F, 0x01, 0xEE}));
@@ -276,7 +268,7 @@ TEST_F(Network, MacComesAsItIsSent)
 
 TEST_F(Network, ShortMacIsIllegalAndWritesNothing)
 {
-    device.reply(kGetMACAddress, {1, 2, 3, 4, 5});
+    device.reply(cmd::GetMACAddress, {1, 2, 3, 4, 5});
     uint8_t mac[6] = {};
     EXPECT_EQ(TavoGetMAC(handle, mac), Tavo_IllegalParameter);
     EXPECT_EQ(Bytes(mac, mac + 6), Bytes(6, 0));
@@ -284,8 +276,8 @@ TEST_F(Network, ShortMacIsIllegalAndWritesNothing)
 
 TEST_F(Network, BootModeAndUpdateStateAreTheirByte)
 {
-    device.reply(kGetBootMode, {0xFE});
-    device.reply(kGetUpdateError, {0x81});
+    device.reply(cmd::GetBootMode, {0xFE});
+    device.reply(cmd::GetUpdateError, {0x81});
     int32_t mode = -1, state = -1;
     EXPECT_EQ(TavoGetBootMode(handle, &mode), 0u);
     EXPECT_EQ(TavoUpdateState(handle, &state), 0u);
@@ -296,9 +288,9 @@ TEST_F(Network, BootModeAndUpdateStateAreTheirByte)
 TEST_F(Network, DeviceRefusalsAndEmptyRepliesPassThrough)
 {
     int32_t mode = -1;
-    device.script(kGetBootMode, Reply::ErrorFrame(0xC0000000u));
+    device.script(cmd::GetBootMode, Reply::ErrorFrame(0xC0000000u));
     EXPECT_EQ(TavoGetBootMode(handle, &mode), Tavo_FuncNotSupp);
-    device.reply(kGetUpdateError, {});
+    device.reply(cmd::GetUpdateError, {});
     EXPECT_EQ(TavoUpdateState(handle, &mode), Tavo_IllegalParameter);
     EXPECT_EQ(mode, -1);
 }

@@ -8,6 +8,7 @@
 #include "exported.h"
 
 #include "tavosim/frame.h"
+#include "tavosim/commands.h"
 
 #include <algorithm>
 #include <numeric>
@@ -44,10 +45,10 @@ struct ReadCase {
 };
 
 const ReadCase kReads[] = {
-    {"Get_SPC_Value", TavoGet_SPC_Value, 1561, false},
-    {"Get_MeasSerie_Value", TavoGet_MeasSerie_Value, 1562, true},
-    {"Get_ParameterList", TavoGet_ParameterList, 1557, false},
-    {"Get_ErrorCompTable", TavoGet_ErrorCompTable, 1559, true},
+    {"Get_SPC_Value", TavoGet_SPC_Value, cmd::Get_SPC_Value, false},
+    {"Get_MeasSerie_Value", TavoGet_MeasSerie_Value, cmd::Get_MeasSerie_Value, true},
+    {"Get_ParameterList", TavoGet_ParameterList, cmd::Get_ParameterList, false},
+    {"Get_ErrorCompTable", TavoGet_ErrorCompTable, cmd::Get_ErrorCompTable, true},
 };
 
 class PackagedRead : public DeviceCall {
@@ -100,7 +101,7 @@ TEST_F(PackagedRead, PackagesAreJoinedInTheOrderOfTheirNumbers)
 
 TEST_F(PackagedRead, FollowingPackagesTakeTheNextCounters)
 {
-    device.reply(1538, {0}); // TavoKeyCmd, to see the counter after the read
+    device.reply(cmd::TavoKeyCmd, {0}); // to see the counter after the read
     for (const ReadCase &c : kReads) {
         SCOPED_TRACE(c.Name);
         // The device also sends a frame with a counter that is not the next
@@ -159,7 +160,7 @@ TEST_F(PackagedRead, TheMostPackagesFit)
         const auto number = static_cast<uint8_t>(n);
         packages.push_back(Package(number, 170, Data(kData, number)));
     }
-    device.script(1557, Reply::Packages(packages));
+    device.script(cmd::Get_ParameterList, Reply::Packages(packages));
     ASSERT_EQ(Read(kReads[2], 238001), 0u);
     EXPECT_EQ(length, 238000);
     EXPECT_EQ(Bytes(out.begin() + 169 * kData, out.begin() + 170 * kData), Data(kData, 170));
@@ -324,8 +325,8 @@ struct WriteCase {
 };
 
 const WriteCase kWrites[] = {
-    {"Set_ParameterList", TavoSet_ParameterList, 1558, Tavo_InvParamList},
-    {"Set_ErrorCompTable", TavoSet_ErrorCompTable, 1560, Tavo_InvCmpTable},
+    {"Set_ParameterList", TavoSet_ParameterList, cmd::Set_ParameterList, Tavo_InvParamList},
+    {"Set_ErrorCompTable", TavoSet_ErrorCompTable, cmd::Set_ErrorCompTable, Tavo_InvCmpTable},
 };
 
 uint32_t Write(const WriteCase &w, int32_t handle, const Bytes &list)
@@ -481,8 +482,8 @@ TEST_F(PackagedWrite, OnlyConnectionHandlesAreTaken)
     for (const WriteCase &w : kWrites)
         for (int32_t h : {0, axes[0], Port()})
             EXPECT_EQ(w.Call(h, list.data(), 10), Tavo_InvalidHandle) << w.Name;
-    EXPECT_TRUE(Sent(1558).empty());
-    EXPECT_TRUE(Sent(1560).empty());
+    EXPECT_TRUE(Sent(cmd::Set_ParameterList).empty());
+    EXPECT_TRUE(Sent(cmd::Set_ErrorCompTable).empty());
 }
 
 } // namespace

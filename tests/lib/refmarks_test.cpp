@@ -2,17 +2,15 @@
 // latch requests per axis, the refusal mapping, the armed bit per axis and
 // the latch-status clears.
 #include "channel_fixture.h"
+#include "tavosim/commands.h"
 
 #include <functional>
+
+namespace cmd = tavosim::cmd;
 
 using tavosim::Reply;
 
 namespace {
-
-constexpr uint32_t kEnableRefPosLatch = 981;
-constexpr uint32_t kDisableRefPosLatch = 991;
-constexpr uint32_t kGetRefPosLatchStat = 992;
-constexpr uint32_t kClrRefLatchStatus = 995;
 
 using RefMarks = ChannelTest;
 
@@ -27,8 +25,8 @@ TEST_F(RefMarks, StartRefRefusesModesOtherThanOneAndTwoWithoutTraffic)
 
 TEST_F(RefMarks, LatchRequestsNameTheAxisByItsMaskBit)
 {
-    device.reply(kEnableRefPosLatch, {0});
-    device.reply(kDisableRefPosLatch, {0});
+    device.reply(cmd::EnableRefPosLatch, {0});
+    device.reply(cmd::DisableRefPosLatch, {0});
     for (int32_t axis = 0; axis < 3; ++axis) {
         SCOPED_TRACE(axis);
         const auto mask = static_cast<uint8_t>(1u << axis);
@@ -37,9 +35,9 @@ TEST_F(RefMarks, LatchRequestsNameTheAxisByItsMaskBit)
         EXPECT_EQ(TavoStartRef(axes[axis], 2), 0u);
         EXPECT_EQ(TavoStopRef(axes[axis]), 0u);
         const std::vector<Sent> expected{
-            {kEnableRefPosLatch, {mask, 0}},
-            {kEnableRefPosLatch, {mask, mask}},
-            {kDisableRefPosLatch, {mask}},
+            {cmd::EnableRefPosLatch, {mask, 0}},
+            {cmd::EnableRefPosLatch, {mask, mask}},
+            {cmd::DisableRefPosLatch, {mask}},
         };
         EXPECT_EQ(Requests(), expected);
     }
@@ -48,15 +46,15 @@ TEST_F(RefMarks, LatchRequestsNameTheAxisByItsMaskBit)
 TEST_F(RefMarks, ARefusedLatchRequestIsAnInvalidParameter)
 {
     for (uint8_t status : {1, 2, 0xFF}) {
-        device.reply(kEnableRefPosLatch, {status});
-        device.reply(kDisableRefPosLatch, {status});
+        device.reply(cmd::EnableRefPosLatch, {status});
+        device.reply(cmd::DisableRefPosLatch, {status});
         EXPECT_EQ(TavoStartRef(axes[1], 2), Tavo_ParamInvalid) << int(status);
         EXPECT_EQ(TavoStopRef(axes[1]), Tavo_ParamInvalid) << int(status);
     }
     // Exchange failures are not device refusals and pass unchanged.
-    device.script(kEnableRefPosLatch, Reply::ErrorFrame());
+    device.script(cmd::EnableRefPosLatch, Reply::ErrorFrame());
     EXPECT_EQ(TavoStartRef(axes[1], 1), Tavo_FuncNotSupp);
-    device.reply(kDisableRefPosLatch, {});
+    device.reply(cmd::DisableRefPosLatch, {});
     EXPECT_EQ(TavoStopRef(axes[1]), Tavo_IllegalParameter);
 }
 
@@ -69,20 +67,20 @@ TEST_F(RefMarks, GetRefActivePicksTheBitOfItsAxis)
         {0x06, {0, 1, 1}}, {0x01, {1, 0, 0}}, {0x00, {0, 0, 0}}, {0xF8, {0, 0, 0}}, {0x07, {1, 1, 1}},
     };
     for (const auto &c : cases) {
-        device.reply(kGetRefPosLatchStat, {c.Mask});
+        device.reply(cmd::GetRefPosLatchStat, {c.Mask});
         for (int32_t axis = 0; axis < 3; ++axis) {
             int32_t active = -1;
             device.clearLog();
             ASSERT_EQ(TavoGetRefActive(axes[axis], &active), 0u);
             EXPECT_EQ(active, c.Active[axis]) << "mask " << int(c.Mask) << " axis " << axis;
-            EXPECT_EQ(Requests(), (std::vector<Sent>{{kGetRefPosLatchStat, {}}}));
+            EXPECT_EQ(Requests(), (std::vector<Sent>{{cmd::GetRefPosLatchStat, {}}}));
         }
     }
 }
 
 TEST_F(RefMarks, GetRefActiveLeavesItsOutputOnFailure)
 {
-    device.reply(kGetRefPosLatchStat, {});
+    device.reply(cmd::GetRefPosLatchStat, {});
     int32_t active = -1;
     EXPECT_EQ(TavoGetRefActive(axes[0], &active), Tavo_IllegalParameter);
     EXPECT_EQ(active, -1);
@@ -101,14 +99,14 @@ TEST_F(RefMarks, ClearsSendChannelAndMaskAndPassTheStatus)
     for (const auto &c : clears) {
         for (int32_t axis = 0; axis < 3; ++axis) {
             SCOPED_TRACE(std::string(c.Name) + " axis " + std::to_string(axis));
-            device.reply(kClrRefLatchStatus, U32Reply(0));
+            device.reply(cmd::ClrRefLatchStatus, U32Reply(0));
             device.clearLog();
             EXPECT_EQ(c.Call(axes[axis]), 0u);
             EXPECT_EQ(Requests(),
-                      (std::vector<Sent>{{kClrRefLatchStatus, {static_cast<uint8_t>(axis + 1), c.Mask}}}));
-            device.reply(kClrRefLatchStatus, U32Reply(Tavo_InvChannel));
+                      (std::vector<Sent>{{cmd::ClrRefLatchStatus, {static_cast<uint8_t>(axis + 1), c.Mask}}}));
+            device.reply(cmd::ClrRefLatchStatus, U32Reply(Tavo_InvChannel));
             EXPECT_EQ(c.Call(axes[axis]), Tavo_InvChannel);
-            device.reply(kClrRefLatchStatus, U32Reply(2));
+            device.reply(cmd::ClrRefLatchStatus, U32Reply(2));
             EXPECT_EQ(c.Call(axes[axis]), 2u);
         }
     }

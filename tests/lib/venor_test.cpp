@@ -1,17 +1,17 @@
 // Venor encoder access: the request of every mode command, the status
 // reply and the data reply, refusals and the handle kind.
 #include "device_call_support.h"
+#include "tavosim/commands.h"
 
 #include <functional>
 #include <string_view>
+
+namespace cmd = tavosim::cmd;
 
 using namespace devtest;
 using tavosim::Reply;
 
 namespace {
-
-constexpr uint32_t kVenorModeCmd = 1282;
-constexpr uint32_t kGetIncrAndAbsPos = 1283;
 
 // Every output any of the functions has, preset so that a write shows.
 struct Outputs {
@@ -47,45 +47,45 @@ struct RequestCase {
 };
 
 const RequestCase kRequests[] = {
-    {"V21GetPosition", 0, kVenorModeCmd, {1, 1, 0, 0, 0},
+    {"V21GetPosition", 0, cmd::VenorModeCmd, {1, 1, 0, 0, 0},
      [](int32_t a, Outputs &o) { return TavoVenor21GetPosition(a, &o.status, &o.position); }},
-    {"V21SelectMemRange", 1, kVenorModeCmd, {2, 2, 0x0E, 0, 0},
+    {"V21SelectMemRange", 1, cmd::VenorModeCmd, {2, 2, 0x0E, 0, 0},
      [](int32_t a, Outputs &) { return TavoVenor21SelectMemRange(a, 0x0E); }},
-    {"V21ReadMem", 2, kVenorModeCmd, {3, 3, 0x21, 0, 0},
+    {"V21ReadMem", 2, cmd::VenorModeCmd, {3, 3, 0x21, 0, 0},
      [](int32_t a, Outputs &o) { return TavoVenor21ReadMem(a, 0x21, &o.value); }},
-    {"V21WriteMem", 0, kVenorModeCmd, {1, 4, 0x21, 0xEF, 0xBE},
+    {"V21WriteMem", 0, cmd::VenorModeCmd, {1, 4, 0x21, 0xEF, 0xBE},
      [](int32_t a, Outputs &) { return TavoVenor21WriteMem(a, 0x21, 0xBEEF); }},
-    {"V21ResetEncoder", 1, kVenorModeCmd, {2, 5, 0, 0, 0},
+    {"V21ResetEncoder", 1, cmd::VenorModeCmd, {2, 5, 0, 0, 0},
      [](int32_t a, Outputs &) { return TavoVenor21ResetEncoder(a); }},
-    {"V21ReadTestValue", 2, kVenorModeCmd, {3, 6, 0, 0, 0},
+    {"V21ReadTestValue", 2, cmd::VenorModeCmd, {3, 6, 0, 0, 0},
      [](int32_t a, Outputs &o) { return TavoVenor21ReadTestValue(a, &o.high, &o.low); }},
-    {"V21WriteTestCommand", 0, kVenorModeCmd, {1, 7, 0x5A, 0, 0},
+    {"V21WriteTestCommand", 0, cmd::VenorModeCmd, {1, 7, 0x5A, 0, 0},
      [](int32_t a, Outputs &) { return TavoVenor21WriteTestCommand(a, 0x5A); }},
-    {"V22GetPosition", 1, kVenorModeCmd, {2, 11, 0, 0, 0},
+    {"V22GetPosition", 1, cmd::VenorModeCmd, {2, 11, 0, 0, 0},
      [](int32_t a, Outputs &o) {
          return TavoVenor22GetPosition(a, &o.status, &o.position, o.info1, o.info2);
      }},
-    {"V22SelectMemRange", 2, kVenorModeCmd, {3, 12, 0x0E, 0x05, 0x00},
+    {"V22SelectMemRange", 2, cmd::VenorModeCmd, {3, 12, 0x0E, 0x05, 0x00},
      [](int32_t a, Outputs &o) {
          return TavoVenor22SelectMemRange(a, &o.status, &o.position, o.info1, o.info2, 0x0E, 0x05);
      }},
-    {"V22ReadMem", 0, kVenorModeCmd, {1, 13, 0x30, 0, 0},
+    {"V22ReadMem", 0, cmd::VenorModeCmd, {1, 13, 0x30, 0, 0},
      [](int32_t a, Outputs &o) {
          return TavoVenor22ReadMem(a, &o.status, &o.position, o.info1, o.info2, 0x30);
      }},
-    {"V22WriteMem", 1, kVenorModeCmd, {2, 14, 0x30, 0x34, 0x12},
+    {"V22WriteMem", 1, cmd::VenorModeCmd, {2, 14, 0x30, 0x34, 0x12},
      [](int32_t a, Outputs &o) {
          return TavoVenor22WriteMem(a, &o.status, &o.position, o.info1, o.info2, 0x30, 0x1234);
      }},
-    {"V22ErrorReset", 2, kVenorModeCmd, {3, 15, 0, 0, 0},
+    {"V22ErrorReset", 2, cmd::VenorModeCmd, {3, 15, 0, 0, 0},
      [](int32_t a, Outputs &o) {
          return TavoVenor22ErrorReset(a, &o.status, &o.position, o.info1, o.info2);
      }},
-    {"V22WriteTestCommand", 0, kVenorModeCmd, {1, 17, 0x77, 0, 0},
+    {"V22WriteTestCommand", 0, cmd::VenorModeCmd, {1, 17, 0x77, 0, 0},
      [](int32_t a, Outputs &o) {
          return TavoVenor22WriteTestCommand(a, &o.status, &o.position, o.info1, o.info2, 0x77);
      }},
-    {"ReadVenorIncrPos", 2, kGetIncrAndAbsPos, {3},
+    {"ReadVenorIncrPos", 2, cmd::GetIncrAndAbsPos, {3},
      [](int32_t a, Outputs &o) {
          return TavoReadVenorIncrPos(a, &o.status, &o.position, &o.statusIncr, &o.positionIncr);
      }},
@@ -154,7 +154,7 @@ class Venor22Block : public DeviceCall, public ::testing::WithParamInterface<Req
 TEST_P(Venor22Block, ReadsAndWritesAlikeHandBackTheWholeBlock)
 {
     const RequestCase &c = GetParam();
-    device.reply(kVenorModeCmd, ReplyBuilder().U16(0x0102).Pos48(-5).U16(0x1111).U16(0x2222)
+    device.reply(cmd::VenorModeCmd, ReplyBuilder().U16(0x0102).Pos48(-5).U16(0x1111).U16(0x2222)
                                     .U16(0x3333).U16(0x4444));
     Outputs out;
     EXPECT_EQ(c.call(axes[c.axis], out), 0u);
@@ -169,7 +169,7 @@ TEST_P(Venor22Block, ReadsAndWritesAlikeHandBackTheWholeBlock)
 TEST_P(Venor22Block, BlockWithoutItsLastWordIsIllegal)
 {
     const RequestCase &c = GetParam();
-    device.reply(kVenorModeCmd, ReplyBuilder().U16(1).Pos48(2).U16(3).U16(4).U16(5)); // 14 bytes
+    device.reply(cmd::VenorModeCmd, ReplyBuilder().U16(1).Pos48(2).U16(3).U16(4).U16(5)); // 14 bytes
     Outputs out;
     EXPECT_EQ(c.call(axes[c.axis], out), Tavo_IllegalParameter);
     EXPECT_TRUE(out.Untouched());
@@ -182,7 +182,7 @@ class VenorReply : public DeviceCall {};
 
 TEST_F(VenorReply, V21PositionComesFromTheDataReply)
 {
-    device.reply(kVenorModeCmd, ReplyBuilder().U16(0x8001).Pos48(-2));
+    device.reply(cmd::VenorModeCmd, ReplyBuilder().U16(0x8001).Pos48(-2));
     Outputs out;
     EXPECT_EQ(TavoVenor21GetPosition(axes[0], &out.status, &out.position), 0u);
     EXPECT_EQ(out.status, 0x8001);
@@ -191,7 +191,7 @@ TEST_F(VenorReply, V21PositionComesFromTheDataReply)
 
 TEST_F(VenorReply, V21ReplyTooShortForThePositionIsIllegal)
 {
-    device.reply(kVenorModeCmd, ReplyBuilder().U16(1).U32(7)); // 6 bytes
+    device.reply(cmd::VenorModeCmd, ReplyBuilder().U16(1).U32(7)); // 6 bytes
     Outputs out;
     EXPECT_EQ(TavoVenor21GetPosition(axes[0], &out.status, &out.position), Tavo_IllegalParameter);
     EXPECT_TRUE(out.Untouched());
@@ -199,7 +199,7 @@ TEST_F(VenorReply, V21ReplyTooShortForThePositionIsIllegal)
 
 TEST_F(VenorReply, V21ReadMemKeepsTheLowHalfOfDataLow)
 {
-    device.reply(kVenorModeCmd, ReplyBuilder().U32(0xABCD1234u).U8(0)); // 5 bytes
+    device.reply(cmd::VenorModeCmd, ReplyBuilder().U32(0xABCD1234u).U8(0)); // 5 bytes
     Outputs out;
     EXPECT_EQ(TavoVenor21ReadMem(axes[1], 0x10, &out.value), 0u);
     EXPECT_EQ(out.value, 0x1234);
@@ -207,7 +207,7 @@ TEST_F(VenorReply, V21ReadMemKeepsTheLowHalfOfDataLow)
 
 TEST_F(VenorReply, V21TestValueHighHalfComesSecond)
 {
-    device.reply(kVenorModeCmd, ReplyBuilder().U32(0x11223344u).U32(0x55667788u));
+    device.reply(cmd::VenorModeCmd, ReplyBuilder().U32(0x11223344u).U32(0x55667788u));
     Outputs out;
     EXPECT_EQ(TavoVenor21ReadTestValue(axes[2], &out.high, &out.low), 0u);
     EXPECT_EQ(out.high, 0x55667788u);
@@ -216,15 +216,15 @@ TEST_F(VenorReply, V21TestValueHighHalfComesSecond)
 
 TEST_F(VenorReply, V21WritesTakeAnyDataReply)
 {
-    device.reply(kVenorModeCmd, ReplyBuilder().U16(0).Pos48(99));
+    device.reply(cmd::VenorModeCmd, ReplyBuilder().U16(0).Pos48(99));
     EXPECT_EQ(TavoVenor21WriteMem(axes[0], 1, 2), 0u);
-    device.reply(kVenorModeCmd, {});
+    device.reply(cmd::VenorModeCmd, {});
     EXPECT_EQ(TavoVenor21SelectMemRange(axes[0], 3), 0u);
 }
 
 TEST_F(VenorReply, V22FillsTheWholePositionBlock)
 {
-    device.reply(kVenorModeCmd,
+    device.reply(cmd::VenorModeCmd,
                  ReplyBuilder().U16(0x0102).Pos48(-(int64_t{1} << 47)).U16(0x1111).U16(0x2222)
                      .U16(0x3333).U16(0x4444));
     Outputs out;
@@ -240,7 +240,7 @@ TEST_F(VenorReply, V22FillsTheWholePositionBlock)
 
 TEST_F(VenorReply, V22ReplyWithoutTheSecondInfoIsIllegal)
 {
-    device.reply(kVenorModeCmd, ReplyBuilder().U16(1).Pos48(2).U16(3).U16(4)); // 12 bytes
+    device.reply(cmd::VenorModeCmd, ReplyBuilder().U16(1).Pos48(2).U16(3).U16(4)); // 12 bytes
     Outputs out;
     EXPECT_EQ(TavoVenor22GetPosition(axes[0], &out.status, &out.position, out.info1, out.info2),
               Tavo_IllegalParameter);
@@ -249,7 +249,7 @@ TEST_F(VenorReply, V22ReplyWithoutTheSecondInfoIsIllegal)
 
 TEST_F(VenorReply, IncrAndAbsPositionsComeInTheirHalves)
 {
-    device.reply(kGetIncrAndAbsPos, ReplyBuilder().U16(0x00A1).Pos48(123456789).U16(0x00B2)
+    device.reply(cmd::GetIncrAndAbsPos, ReplyBuilder().U16(0x00A1).Pos48(123456789).U16(0x00B2)
                                         .Pos48(-42));
     Outputs out;
     EXPECT_EQ(TavoReadVenorIncrPos(axes[1], &out.status, &out.position, &out.statusIncr,
@@ -263,7 +263,7 @@ TEST_F(VenorReply, IncrAndAbsPositionsComeInTheirHalves)
 
 TEST_F(VenorReply, IncrAndAbsReplyWithoutTheIncrementalPositionIsIllegal)
 {
-    device.reply(kGetIncrAndAbsPos, ReplyBuilder().U16(1).Pos48(2).U16(3)); // 10 bytes
+    device.reply(cmd::GetIncrAndAbsPos, ReplyBuilder().U16(1).Pos48(2).U16(3)); // 10 bytes
     Outputs out;
     EXPECT_EQ(TavoReadVenorIncrPos(axes[1], &out.status, &out.position, &out.statusIncr,
                                    &out.positionIncr),
@@ -277,7 +277,7 @@ TEST_F(VenorReply, AxisOfAClosedConnectionIsInvalid)
     handle = 0;
     Outputs out;
     EXPECT_EQ(TavoVenor21GetPosition(axes[0], &out.status, &out.position), Tavo_InvalidHandle);
-    EXPECT_TRUE(Sent(kVenorModeCmd).empty());
+    EXPECT_TRUE(Sent(cmd::VenorModeCmd).empty());
 }
 
 } // namespace

@@ -7,10 +7,12 @@
 #include <thread>
 
 #include "raw_client.h"
+#include "tavosim/commands.h"
 
 namespace {
 
 using namespace simtest;
+namespace cmd = tavosim::cmd;
 using tavosim::Reply;
 using tavosim::ScriptedDevice;
 
@@ -20,12 +22,12 @@ class ScriptedDeviceTest : public ::testing::Test {
 };
 
 TEST_F(ScriptedDeviceTest, ReplyCarriesCodeBitAndRequestCounter) {
-  device.reply(1033, {0x00, 0x00, 0x04, 0x01});
+  device.reply(cmd::GetInterfaceVersion, {0x00, 0x00, 0x04, 0x01});
   RawClient c(device.address());
-  ASSERT_TRUE(c.send(1033, 41));
+  ASSERT_TRUE(c.send(cmd::GetInterfaceVersion, 41));
   auto f = c.receive();
   ASSERT_TRUE(f);
-  EXPECT_EQ(f->code, 1033u | 0x80000000u);
+  EXPECT_EQ(f->code, cmd::GetInterfaceVersion | 0x80000000u);
   EXPECT_EQ(f->length, 16u);
   EXPECT_EQ(f->counter, 41u);
   EXPECT_EQ(f->payload, (Bytes{0x00, 0x00, 0x04, 0x01}));
@@ -41,20 +43,20 @@ TEST_F(ScriptedDeviceTest, UnscriptedCodeGetsNotSupportedErrorFrame) {
 }
 
 TEST_F(ScriptedDeviceTest, ScriptedErrorFrame) {
-  device.script(129, Reply::ErrorFrame(0xC0000001u));
+  device.script(cmd::RequestMaster, Reply::ErrorFrame(0xC0000001u));
   RawClient c(device.address());
-  auto f = c.call(129);
+  auto f = c.call(cmd::RequestMaster);
   ASSERT_TRUE(f);
   EXPECT_EQ(f->code, 0xC0000001u);
   EXPECT_EQ(f->payload.size(), 0u);
 }
 
 TEST_F(ScriptedDeviceTest, LogRecordsEveryRequestWithClientIndex) {
-  device.reply(500, {});
+  device.reply(cmd::TestConnection, {});
   RawClient a(device.address());
-  ASSERT_TRUE(a.call(500, {9}));
+  ASSERT_TRUE(a.call(cmd::TestConnection, {9}));
   RawClient b(device.address());
-  ASSERT_TRUE(b.call(500, {7, 8}));
+  ASSERT_TRUE(b.call(cmd::TestConnection, {7, 8}));
   ASSERT_TRUE(a.call(501));
   ASSERT_TRUE(device.waitForRequests(3, 2s));
   const auto log = device.requests();
@@ -87,16 +89,16 @@ TEST_F(ScriptedDeviceTest, RawBytesGoOutVerbatim) {
   tavosim::AppendFrame(raw, 0x80000500u, 0, Bytes{1});
   tavosim::AppendFrame(raw, 0x80000500u, 5, Bytes{2});
   raw.push_back(0xEE);
-  device.script(500, Reply::RawBytes(raw));
+  device.script(cmd::TestConnection, Reply::RawBytes(raw));
   RawClient c(device.address());
-  ASSERT_TRUE(c.send(500, 5));
+  ASSERT_TRUE(c.send(cmd::TestConnection, 5));
   EXPECT_EQ(c.receiveBytes(raw.size()), raw);
 }
 
 TEST_F(ScriptedDeviceTest, StaleReplyComesFirstWithCounterMinusOne) {
-  device.script(1281, Reply::WithPayload({1, 2}).stale());
+  device.script(cmd::GetPosition, Reply::WithPayload({1, 2}).stale());
   RawClient c(device.address());
-  ASSERT_TRUE(c.send(1281, 10, {1}));
+  ASSERT_TRUE(c.send(cmd::GetPosition, 10, {1}));
   auto stale = c.receive();
   auto real = c.receive();
   ASSERT_TRUE(stale && real);
@@ -106,9 +108,9 @@ TEST_F(ScriptedDeviceTest, StaleReplyComesFirstWithCounterMinusOne) {
 }
 
 TEST_F(ScriptedDeviceTest, PackagesCarryConsecutiveCounters) {
-  device.script(1557, Reply::Packages({{0, 0, 1, 3}, {0, 0, 2, 3}, {0, 0, 3, 3}}));
+  device.script(cmd::Get_ParameterList, Reply::Packages({{0, 0, 1, 3}, {0, 0, 2, 3}, {0, 0, 3, 3}}));
   RawClient c(device.address());
-  ASSERT_TRUE(c.send(1557, 20));
+  ASSERT_TRUE(c.send(cmd::Get_ParameterList, 20));
   for (uint32_t k = 0; k < 3; ++k) {
     auto f = c.receive();
     ASSERT_TRUE(f);
@@ -118,9 +120,9 @@ TEST_F(ScriptedDeviceTest, PackagesCarryConsecutiveCounters) {
 }
 
 TEST_F(ScriptedDeviceTest, DelayedReplyArrivesOnlyAfterTheDelay) {
-  device.script(500, Reply::WithPayload({5}).after(400ms));
+  device.script(cmd::TestConnection, Reply::WithPayload({5}).after(400ms));
   RawClient c(device.address());
-  ASSERT_TRUE(c.send(500, 0));
+  ASSERT_TRUE(c.send(cmd::TestConnection, 0));
   EXPECT_FALSE(c.receive(50ms));
   auto f = c.receive(3s);
   ASSERT_TRUE(f);
@@ -128,10 +130,10 @@ TEST_F(ScriptedDeviceTest, DelayedReplyArrivesOnlyAfterTheDelay) {
 }
 
 TEST_F(ScriptedDeviceTest, SilenceSendsNothingAndKeepsTheConnection) {
-  device.script(500, Reply::NoAnswer());
+  device.script(cmd::TestConnection, Reply::NoAnswer());
   device.reply(501, {1});
   RawClient c(device.address());
-  ASSERT_TRUE(c.send(500, 0));
+  ASSERT_TRUE(c.send(cmd::TestConnection, 0));
   EXPECT_FALSE(c.receive(100ms));
   auto f = c.call(501);
   ASSERT_TRUE(f);
@@ -164,9 +166,9 @@ TEST_F(ScriptedDeviceTest, ReplyThenCloseDeliversTheReplyFirst) {
 }
 
 TEST_F(ScriptedDeviceTest, ChunkedReplyArrivesInPieces) {
-  device.script(500, Reply::WithPayload({1, 2, 3, 4, 5, 6, 7, 8}).chunked(5, 100ms));
+  device.script(cmd::TestConnection, Reply::WithPayload({1, 2, 3, 4, 5, 6, 7, 8}).chunked(5, 100ms));
   RawClient c(device.address());
-  ASSERT_TRUE(c.send(500, 3));
+  ASSERT_TRUE(c.send(cmd::TestConnection, 3));
   // The first piece is alone on the stream until the pause is over.
   EXPECT_EQ(c.receiveBytes(6, 60ms).size(), 5u);
   Bytes rest = c.receiveBytes(15, 3s);
@@ -175,9 +177,9 @@ TEST_F(ScriptedDeviceTest, ChunkedReplyArrivesInPieces) {
 }
 
 TEST_F(ScriptedDeviceTest, WrongLengthFieldIsSentAsScripted) {
-  device.script(500, Reply::WithPayload({1, 2}).withLength(3000));
+  device.script(cmd::TestConnection, Reply::WithPayload({1, 2}).withLength(3000));
   RawClient c(device.address());
-  ASSERT_TRUE(c.send(500, 0));
+  ASSERT_TRUE(c.send(cmd::TestConnection, 0));
   Bytes b = c.receiveBytes(14);
   ASSERT_EQ(b.size(), 14u);
   EXPECT_EQ(tavosim::GetU32(b, 4), 3000u);
@@ -197,8 +199,8 @@ TEST_F(ScriptedDeviceTest, OnceRepliesComeBeforeThePersistentOne) {
 TEST_F(ScriptedDeviceTest, CallbackDecidesPerRequest) {
   device.onRequest(500, [](const tavosim::Frame& f) { return Reply::WithPayload(f.payload); });
   RawClient c(device.address());
-  EXPECT_EQ(c.call(500, {4, 5, 6})->payload, (Bytes{4, 5, 6}));
-  EXPECT_EQ(c.call(500, {})->payload, Bytes{});
+  EXPECT_EQ(c.call(cmd::TestConnection, {4, 5, 6})->payload, (Bytes{4, 5, 6}));
+  EXPECT_EQ(c.call(cmd::TestConnection, {})->payload, Bytes{});
 }
 
 TEST_F(ScriptedDeviceTest, FallbackSeesTheClientAndAnswersUnscriptedCodes) {
@@ -215,11 +217,11 @@ TEST_F(ScriptedDeviceTest, FallbackSeesTheClientAndAnswersUnscriptedCodes) {
 }
 
 TEST_F(ScriptedDeviceTest, FramesSplitAndJoinedOnTheStreamAreAllAnswered) {
-  device.reply(500, {});
+  device.reply(cmd::TestConnection, {});
   RawClient c(device.address());
   Bytes two;
-  tavosim::AppendFrame(two, 500, 1, Bytes{1});
-  tavosim::AppendFrame(two, 500, 2, Bytes{});
+  tavosim::AppendFrame(two, cmd::TestConnection, 1, Bytes{1});
+  tavosim::AppendFrame(two, cmd::TestConnection, 2, Bytes{});
   ASSERT_TRUE(c.sendRaw(Bytes(two.begin(), two.begin() + 5)));
   ASSERT_TRUE(device.waitForClients(1, 2s));
   ASSERT_TRUE(c.sendRaw(Bytes(two.begin() + 5, two.end())));
@@ -279,7 +281,7 @@ TEST_F(ScriptedDeviceTest, ConnectionsBeyondTheLimitAreClosed) {
 }
 
 TEST_F(ScriptedDeviceTest, RestartDropsClientsAndListensAgain) {
-  device.reply(500, {});
+  device.reply(cmd::TestConnection, {});
   RawClient a(device.address());
   ASSERT_TRUE(device.waitForClients(1, 2s));
   bool ran = false;
@@ -289,7 +291,7 @@ TEST_F(ScriptedDeviceTest, RestartDropsClientsAndListensAgain) {
   EXPECT_TRUE(ran);
   RawClient b(device.address());
   ASSERT_TRUE(b.connected());
-  EXPECT_TRUE(b.call(500));
+  EXPECT_TRUE(b.call(cmd::TestConnection));
 }
 
 TEST_F(ScriptedDeviceTest, TakenAddressMovesToTheNextOne) {
@@ -316,9 +318,9 @@ TEST_F(ScriptedDeviceTest, DatagramsFromTheDeviceAddressOrAnother) {
 
 TEST(ScriptedDeviceLifetime, DestructorEndsBusyClientsWithoutHanging) {
   auto device = std::make_unique<ScriptedDevice>();
-  device->script(500, Reply::WithPayload({1}).after(60s));
+  device->script(cmd::TestConnection, Reply::WithPayload({1}).after(60s));
   RawClient c(device->address());
-  ASSERT_TRUE(c.send(500, 0));
+  ASSERT_TRUE(c.send(cmd::TestConnection, 0));
   ASSERT_TRUE(device->waitForRequests(1, 2s));
   device.reset();  // must not wait for the minute of delay
   EXPECT_EQ(c.waitClosed(), 0);

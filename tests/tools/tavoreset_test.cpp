@@ -5,6 +5,7 @@
 #include "tavosim/emulator.h"
 #include "tavosim/net.h"
 #include "tavosim/scripted_device.h"
+#include "tavosim/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,12 @@
 #include <string>
 #include <vector>
 
+namespace cmd = tavosim::cmd;
+
 using namespace std::chrono_literals;
 using tavosim::Reply;
 
 namespace {
-
-constexpr uint32_t kResetTavo = 1;
-constexpr uint32_t kGetInterfaceVersion = 1033;
 
 const std::string kProgram = TAVORESET_PATH;
 
@@ -82,20 +82,20 @@ TEST(Tavoreset, UnreachableDeviceFailsInLine33)
 TEST(Tavoreset, RefusedInterfaceVersionFailsInLine33)
 {
     tavosim::ScriptedDevice device;
-    device.reply(kGetInterfaceVersion, {0x00, 0x00, 0x03, 0x01}); // 1.3
+    device.reply(cmd::GetInterfaceVersion, {0x00, 0x00, 0x03, 0x01}); // 1.3
     const ProgramRun run = RunTavoreset({device.address()});
     EXPECT_EQ(run.err, "\nError a0000012 in line 33, exiting\n");
     EXPECT_EQ(run.exitStatus, 1);
     for (const auto &f : device.requests())
-        EXPECT_NE(f.frame.code, kResetTavo);
+        EXPECT_NE(f.frame.code, cmd::ResetTavo);
 }
 
 TEST(Tavoreset, DeviceRestartsOnTheKey)
 {
     tavosim::ScriptedDevice device;
-    device.reply(kGetInterfaceVersion, {0x00, 0x00, 0x04, 0x01});
+    device.reply(cmd::GetInterfaceVersion, {0x00, 0x00, 0x04, 0x01});
     // Like the device, restart (drop the link) only when the key is right.
-    device.onRequest(kResetTavo, [](const tavosim::Frame &f) {
+    device.onRequest(cmd::ResetTavo, [](const tavosim::Frame &f) {
         return f.payload == std::vector<uint8_t>{TAVO_RESET_KEY} ? Reply::CloseRst() : Reply::NoAnswer();
     });
     const ProgramRun run = RunTavoreset({device.address()});
@@ -105,8 +105,8 @@ TEST(Tavoreset, DeviceRestartsOnTheKey)
     ASSERT_TRUE(device.waitForRequests(2, 5s));
     const auto log = device.requests();
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].frame.code, kGetInterfaceVersion);
-    EXPECT_EQ(log[1].frame.code, kResetTavo);
+    EXPECT_EQ(log[0].frame.code, cmd::GetInterfaceVersion);
+    EXPECT_EQ(log[1].frame.code, cmd::ResetTavo);
     EXPECT_EQ(log[1].frame.length, 13u);
     EXPECT_EQ(log[1].frame.payload, std::vector<uint8_t>{TAVO_RESET_KEY});
     EXPECT_TRUE(device.waitForDisconnect(5s));
