@@ -78,4 +78,6 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/TavoPythonInstall.cmake.in
                ${PROJECT_BINARY_DIR}/TavoPythonInstall.cmake @ONLY)
 install(SCRIPT ${PROJECT_BINARY_DIR}/TavoPythonInstall.cmake COMPONENT python)
 
+include(TavoManPages)
+include(TavoDocs)
 include(TavoDebian)

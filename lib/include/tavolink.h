@@ -54,6 +54,11 @@ extern "C" {
  * state, 0x9 network settings and connection administration on the device,
  * 0xa the library and the transport, 0xb front-panel functions. */
 
+/** @defgroup tavo_codes Result codes
+ *  What every function returns besides 0; TavoGetErrorInfo gives each
+ *  code's name and message.
+ *  @{ */
+
 /** "invalid channel" */
 #define Tavo_InvChannel            ((uint32_t)0x60000002u)
 /** "not initialised" */
@@ -157,9 +162,13 @@ extern "C" {
 /** "invalid compensation table" */
 #define Tavo_InvCmpTable           ((uint32_t)0xb000000du)
 
+/** @} */
+
 /* ---- records and callback ---------------------------------------------- */
 
-/** One TCP connection that the device has open (TavoConnectionInfo). */
+/** One TCP connection that the device has open (TavoConnectionInfo).
+ *  @ingroup tavo_device
+ */
 typedef struct ConnectionEntry {
     uint32_t id;         /**< the device's identifier of the connection */
     uint32_t localIP;    /**< the device's end */
@@ -171,10 +180,39 @@ typedef struct ConnectionEntry {
 /** Data callback of soft-realtime mode, called on the library's receiver
  *  thread with no library lock held: (connection handle, number of entries
  *  in the FIFO, the user value given to TavoSetDataCallback). It must not
- *  switch the mode of its own connection nor close it. */
+ *  switch the mode of its own connection nor close it.
+ *  @ingroup tavo_stream
+ */
 typedef void (*TavoDataCallback)(int32_t handle, int32_t entries, void *CallbackContext);
 
 /* ---- functions, in the order of their Windows export ordinals ---------- */
+
+/* The families of functions, as the reference documentation shows them. */
+/** @defgroup tavo_conn Library and connections
+ *  Result-code texts, host name lookup, opening and closing connections,
+ *  time-outs, the connection's mode and its axis and port handles, and the
+ *  library's identification. */
+/** @defgroup tavo_device Device information and administration
+ *  Versions, serial and ident numbers, MAC address, network settings, host
+ *  name, the device's connections, restart and identification. */
+/** @defgroup tavo_trigger Timestamps and triggers
+ *  The timestamp and the timer, external and software triggers that make
+ *  the device take samples. */
+/** @defgroup tavo_stream Soft-realtime stream
+ *  Samples streamed over UDP into the connection's FIFO: reading entries
+ *  (raw or converted), their fields, the FIFO's size and the data callback. */
+/** @defgroup tavo_axes Axes
+ *  Encoder inputs: configuration, positions, counters, errors, encoder
+ *  supply and reference marks. */
+/** @defgroup tavo_serial Serial encoders
+ *  Position, memory and test access of serial encoders of versions 2.1 and
+ *  2.2 on an axis. */
+/** @defgroup tavo_io Inputs and outputs
+ *  Configuring, reading and setting the device's digital ports. */
+/** @defgroup tavo_panel Front panel and measuring functions
+ *  What the display device's own front panel does: keys, the LCD, display
+ *  and measuring modes, units, datum, SPC and measurement series, parameter
+ *  lists and error-compensation tables. */
 
 /** Name and message of a result code; either buffer may be null. A text is
  *  cut to size - 1 characters and terminated; a size of 0 or less leaves that
@@ -186,6 +224,7 @@ typedef void (*TavoDataCallback)(int32_t handle, int32_t entries, void *Callback
  *  @param[out] message  receives the code's message; may be null
  *  @param messageSize   size of message in bytes
  *  @return 0 on success, else Tavo_IllegalParameter.
+ *  @ingroup tavo_conn
  */
 TAVO_API uint32_t TavoGetErrorInfo(uint32_t code, char *name, int32_t nameSize,
                                    char *message, int32_t messageSize);
@@ -196,6 +235,7 @@ TAVO_API uint32_t TavoGetErrorInfo(uint32_t code, char *name, int32_t nameSize,
  *  @param host          host name or dotted IPv4 address
  *  @param[out] address  receives the address, first octet in the top byte
  *  @return 0 on success, else Tavo_HostNotFound or Tavo_CantInitWinSock.
+ *  @ingroup tavo_conn
  */
 TAVO_API uint32_t TavoGetHostIP(const char *host, uint32_t *address);
 
@@ -215,6 +255,7 @@ TAVO_API uint32_t TavoGetHostIP(const char *host, uint32_t *address);
  *          Tavo_OutOfMemory, Tavo_IFVersionInv, Tavo_CantInitWinSock on
  *          Windows, or the error of reading the firmware version text (a
  *          transport error or a refusal of the device).
+ *  @ingroup tavo_conn
  */
 TAVO_API uint32_t TavoOpen(uint32_t address, int32_t *handle, int32_t timeoutMs,
                            char *version, int32_t versionSize);
@@ -227,6 +268,7 @@ TAVO_API uint32_t TavoOpen(uint32_t address, int32_t *handle, int32_t timeoutMs,
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_conn
  */
 TAVO_API uint32_t TavoClose(int32_t handle);
 
@@ -236,6 +278,7 @@ TAVO_API uint32_t TavoClose(int32_t handle);
  *  @param handle     connection handle from TavoOpen
  *  @param timeoutMs  send and receive time-out in ms, at least 100
  *  @return 0 on success, else Tavo_IllegalParameter or Tavo_InvalidHandle.
+ *  @ingroup tavo_conn
  */
 TAVO_API uint32_t TavoSetTimeout(int32_t handle, int32_t timeoutMs);
 
@@ -252,6 +295,7 @@ TAVO_API uint32_t TavoSetTimeout(int32_t handle, int32_t timeoutMs);
  *  @return 0 on success, else Tavo_IllegalParameter, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_conn
  */
 TAVO_API uint32_t TavoTestConnection(int32_t handle, const uint8_t *testData, uint8_t *echo,
                                      int32_t length, int32_t *echoed);
@@ -262,6 +306,7 @@ TAVO_API uint32_t TavoTestConnection(int32_t handle, const uint8_t *testData, ui
  *  @param handle       connection handle from TavoOpen
  *  @param[out] status  receives the link status 0..4
  *  @return 0 on success, else Tavo_InvalidHandle.
+ *  @ingroup tavo_conn
  */
 TAVO_API uint32_t TavoGetConnectionStatus(int32_t handle, int32_t *status);
 
@@ -273,6 +318,7 @@ TAVO_API uint32_t TavoGetConnectionStatus(int32_t handle, int32_t *status);
  *  @param length     number of elements of axes
  *  @param[out] made  receives the number of handles made
  *  @return 0 on success, else Tavo_OutOfMemory or Tavo_InvalidHandle.
+ *  @ingroup tavo_conn
  */
 TAVO_API uint32_t TavoGetAxis(int32_t handle, int32_t *axes, uint32_t length, uint32_t *made);
 
@@ -287,6 +333,7 @@ TAVO_API uint32_t TavoGetAxis(int32_t handle, int32_t *axes, uint32_t length, ui
  *  @param outputLength      number of elements of outputs
  *  @param[out] outputsMade  receives the number of output handles made
  *  @return 0 on success, else Tavo_OutOfMemory or Tavo_InvalidHandle.
+ *  @ingroup tavo_conn
  */
 TAVO_API uint32_t TavoGetIO(int32_t handle, int32_t *inputs, uint32_t inputLength,
                             uint32_t *inputsMade, int32_t *outputs, uint32_t outputLength,
@@ -305,6 +352,7 @@ TAVO_API uint32_t TavoGetIO(int32_t handle, int32_t *inputs, uint32_t inputLengt
  *          Tavo_BroadcastInv, Tavo_PortNoInv, Tavo_SoftRTEn, Tavo_InvalidResponse,
  *          Tavo_InvalidHandle, a transport error (Tavo_SendError, Tavo_ReceiveError,
  *          Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_conn
  */
 TAVO_API uint32_t TavoSelectMode(int32_t handle, uint32_t mode);
 
@@ -320,6 +368,7 @@ TAVO_API uint32_t TavoSelectMode(int32_t handle, uint32_t mode);
  *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoSetNetwork(int32_t handle, uint32_t ip, uint32_t netmask, uint32_t gateway,
                                  uint32_t dhcp, uint32_t dhcpTimeout);
@@ -335,6 +384,7 @@ TAVO_API uint32_t TavoSetNetwork(int32_t handle, uint32_t ip, uint32_t netmask, 
  *  @return 0 on success, else Tavo_NoCustNetwork, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoGetNetwork(int32_t handle, uint32_t *ip, uint32_t *netmask,
                                  uint32_t *gateway, int32_t *dhcp);
@@ -349,6 +399,7 @@ TAVO_API uint32_t TavoGetNetwork(int32_t handle, uint32_t *ip, uint32_t *netmask
  *          Tavo_CantSaveHostn, Tavo_InvalidHandle, a transport error (Tavo_SendError,
  *          Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the
  *          device.
+ *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoSetHostname(int32_t handle, const char *hostname);
 
@@ -363,6 +414,7 @@ TAVO_API uint32_t TavoSetHostname(int32_t handle, const char *hostname);
  *          Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoGetHostname(int32_t handle, char *buffer, uint32_t size);
 
@@ -374,6 +426,7 @@ TAVO_API uint32_t TavoGetHostname(int32_t handle, char *buffer, uint32_t size);
  *  @return 0 on success, else Tavo_BufferTooSmall, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoGetSerialNumber(int32_t handle, char *buffer, uint32_t size);
 
@@ -385,6 +438,7 @@ TAVO_API uint32_t TavoGetSerialNumber(int32_t handle, char *buffer, uint32_t siz
  *  @return 0 on success, else Tavo_BufferTooSmall, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoGetIdentNumber(int32_t handle, char *buffer, uint32_t size);
 
@@ -396,6 +450,7 @@ TAVO_API uint32_t TavoGetIdentNumber(int32_t handle, char *buffer, uint32_t size
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoGetVersion(int32_t handle, char *buffer, int32_t size);
 
@@ -406,6 +461,7 @@ TAVO_API uint32_t TavoGetVersion(int32_t handle, char *buffer, int32_t size);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoGetInterfaceVersion(int32_t handle, uint32_t *version);
 
@@ -416,6 +472,7 @@ TAVO_API uint32_t TavoGetInterfaceVersion(int32_t handle, uint32_t *version);
  *  @return 0 on success, else Tavo_IllegalParameter, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoGetMAC(int32_t handle, uint8_t *mac);
 
@@ -426,6 +483,7 @@ TAVO_API uint32_t TavoGetMAC(int32_t handle, uint8_t *mac);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoGetBootMode(int32_t handle, int32_t *bootMode);
 
@@ -436,6 +494,7 @@ TAVO_API uint32_t TavoGetBootMode(int32_t handle, int32_t *bootMode);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoUpdateState(int32_t handle, int32_t *state);
 
@@ -446,6 +505,7 @@ TAVO_API uint32_t TavoUpdateState(int32_t handle, int32_t *state);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoGetNumberOfOpenConnections(int32_t handle, uint32_t *number);
 
@@ -459,6 +519,7 @@ TAVO_API uint32_t TavoGetNumberOfOpenConnections(int32_t handle, uint32_t *numbe
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoConnectionInfo(int32_t handle, ConnectionEntry *entries, uint32_t count,
                                      uint32_t *number);
@@ -473,6 +534,7 @@ TAVO_API uint32_t TavoConnectionInfo(int32_t handle, ConnectionEntry *entries, u
  *          Tavo_CantTermSelf, Tavo_ParamInvalid, Tavo_InvalidHandle, a transport
  *          error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoTerminateConnection(int32_t handle, int32_t id);
 
@@ -483,6 +545,7 @@ TAVO_API uint32_t TavoTerminateConnection(int32_t handle, int32_t id);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_trigger
  */
 TAVO_API uint32_t TavoGetTimestampTicks(int32_t handle, uint32_t *ticks);
 
@@ -493,6 +556,7 @@ TAVO_API uint32_t TavoGetTimestampTicks(int32_t handle, uint32_t *ticks);
  *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_trigger
  */
 TAVO_API uint32_t TavoSetTimestampPeriod(int32_t handle, uint32_t period);
 
@@ -502,6 +566,7 @@ TAVO_API uint32_t TavoSetTimestampPeriod(int32_t handle, uint32_t period);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_trigger
  */
 TAVO_API uint32_t TavoResetTimestamp(int32_t handle);
 
@@ -512,6 +577,7 @@ TAVO_API uint32_t TavoResetTimestamp(int32_t handle);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_trigger
  */
 TAVO_API uint32_t TavoGetTimerTriggerTicks(int32_t handle, uint32_t *ticks);
 
@@ -522,6 +588,7 @@ TAVO_API uint32_t TavoGetTimerTriggerTicks(int32_t handle, uint32_t *ticks);
  *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_trigger
  */
 TAVO_API uint32_t TavoSetTimerTriggerPeriod(int32_t handle, uint32_t period);
 
@@ -533,6 +600,7 @@ TAVO_API uint32_t TavoSetTimerTriggerPeriod(int32_t handle, uint32_t period);
  *  @return 0 on success, else Tavo_ParamInvalid, Tavo_ExtTrgEn,
  *          Tavo_InvalidHandle, a transport error (Tavo_SendError, Tavo_ReceiveError,
  *          Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_trigger
  */
 TAVO_API uint32_t TavoEnableTimerTrigger(int32_t handle, uint32_t enable);
 
@@ -542,6 +610,7 @@ TAVO_API uint32_t TavoEnableTimerTrigger(int32_t handle, uint32_t enable);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_trigger
  */
 TAVO_API uint32_t TavoResetTriggerCounter(int32_t handle);
 
@@ -553,6 +622,7 @@ TAVO_API uint32_t TavoResetTriggerCounter(int32_t handle);
  *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoEnableIncrementalTermination(int32_t handle, uint32_t enable);
 
@@ -564,6 +634,7 @@ TAVO_API uint32_t TavoEnableIncrementalTermination(int32_t handle, uint32_t enab
  *  @return 0 on success, else Tavo_ParamInvalid, Tavo_TimerTrgEn,
  *          Tavo_InvalidHandle, a transport error (Tavo_SendError, Tavo_ReceiveError,
  *          Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_trigger
  */
 TAVO_API uint32_t TavoEnableExternalTrigger(int32_t handle, uint32_t enable);
 
@@ -575,6 +646,7 @@ TAVO_API uint32_t TavoEnableExternalTrigger(int32_t handle, uint32_t enable);
  *  @return 0 on success, else Tavo_TimerTrgEn, Tavo_ExtTrgEn,
  *          Tavo_InvalidHandle, a transport error (Tavo_SendError, Tavo_ReceiveError,
  *          Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_trigger
  */
 TAVO_API uint32_t TavoSoftwareTrigger(int32_t handle, int32_t source);
 
@@ -585,6 +657,7 @@ TAVO_API uint32_t TavoSoftwareTrigger(int32_t handle, int32_t source);
  *  @return 0 on success, else Tavo_SendError, Tavo_InvalidHandle, a transport
  *          error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoReset(int32_t handle);
 
@@ -596,6 +669,7 @@ TAVO_API uint32_t TavoReset(int32_t handle);
  *  @return 0 on success, else Tavo_ParamInvalid, Tavo_IllegalParameter,
  *          Tavo_InvalidHandle, a transport error (Tavo_SendError, Tavo_ReceiveError,
  *          Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoIdentify(int32_t handle, uint32_t mode);
 
@@ -611,6 +685,7 @@ TAVO_API uint32_t TavoIdentify(int32_t handle, uint32_t mode);
  *  @param[out] entries  receives the number of entries moved
  *  @param timeoutMs     wait for the first entry in ms: 0 none, negative no limit
  *  @return 0 on success, else Tavo_FIFOOverflow or Tavo_InvalidHandle.
+ *  @ingroup tavo_stream
  */
 TAVO_API uint32_t TavoReadFIFODataRaw(int32_t handle, void *buffer, uint32_t maxEntries,
                                       uint32_t *entries, int32_t timeoutMs);
@@ -626,6 +701,7 @@ TAVO_API uint32_t TavoReadFIFODataRaw(int32_t handle, void *buffer, uint32_t max
  *  @param[out] entries  receives the number of entries moved
  *  @param timeoutMs     wait for the first entry in ms: 0 none, negative no limit
  *  @return 0 on success, else Tavo_FIFOOverflow or Tavo_InvalidHandle.
+ *  @ingroup tavo_stream
  */
 TAVO_API uint32_t TavoReadFIFOData(int32_t handle, void *buffer, uint32_t maxEntries,
                                    uint32_t *entries, int32_t timeoutMs);
@@ -635,6 +711,7 @@ TAVO_API uint32_t TavoReadFIFOData(int32_t handle, void *buffer, uint32_t maxEnt
  *  @param handle     connection handle from TavoOpen
  *  @param[out] size  receives the size in bytes
  *  @return 0 on success, else Tavo_InvalidHandle.
+ *  @ingroup tavo_stream
  */
 TAVO_API uint32_t TavoSizeOfFIFOEntry(int32_t handle, int32_t *size);
 
@@ -643,6 +720,7 @@ TAVO_API uint32_t TavoSizeOfFIFOEntry(int32_t handle, int32_t *size);
  *  @param handle     connection handle from TavoOpen
  *  @param[out] size  receives the size in bytes
  *  @return 0 on success, else Tavo_InvalidHandle.
+ *  @ingroup tavo_stream
  */
 TAVO_API uint32_t TavoSizeOfFIFOEntryRaw(int32_t handle, int32_t *size);
 
@@ -651,6 +729,7 @@ TAVO_API uint32_t TavoSizeOfFIFOEntryRaw(int32_t handle, int32_t *size);
  *  @param handle      connection handle from TavoOpen
  *  @param[out] count  receives the number of entries
  *  @return 0 on success, else Tavo_InvalidHandle.
+ *  @ingroup tavo_stream
  */
 TAVO_API uint32_t TavoFIFOEntryCount(int32_t handle, int32_t *count);
 
@@ -658,6 +737,7 @@ TAVO_API uint32_t TavoFIFOEntryCount(int32_t handle, int32_t *count);
  *
  *  @param handle  connection handle from TavoOpen
  *  @return 0 on success, else Tavo_InvalidHandle.
+ *  @ingroup tavo_stream
  */
 TAVO_API uint32_t TavoClearFIFO(int32_t handle);
 
@@ -666,6 +746,7 @@ TAVO_API uint32_t TavoClearFIFO(int32_t handle);
  *  @param handle     connection handle from TavoOpen
  *  @param[out] size  receives the capacity in bytes
  *  @return 0 on success, else Tavo_InvalidHandle.
+ *  @ingroup tavo_stream
  */
 TAVO_API uint32_t TavoGetFIFOSize(int32_t handle, uint32_t *size);
 
@@ -675,6 +756,7 @@ TAVO_API uint32_t TavoGetFIFOSize(int32_t handle, uint32_t *size);
  *  @param handle  connection handle from TavoOpen
  *  @param size    capacity in bytes; smaller values count as 2000
  *  @return 0 on success, else Tavo_SoftRTEn or Tavo_InvalidHandle.
+ *  @ingroup tavo_stream
  */
 TAVO_API uint32_t TavoSetFIFOSize(int32_t handle, uint32_t size);
 
@@ -688,6 +770,7 @@ TAVO_API uint32_t TavoSetFIFOSize(int32_t handle, uint32_t size);
  *  @param threshold        least number of FIFO entries for a call (0 counts as 1)
  *  @param callback         the function to call
  *  @return 0 on success, else Tavo_ParamInvalid or Tavo_InvalidHandle.
+ *  @ingroup tavo_stream
  */
 TAVO_API uint32_t TavoSetDataCallback(int32_t handle, void *CallbackContext, uint32_t enable,
                                       int32_t threshold, TavoDataCallback callback);
@@ -711,6 +794,7 @@ TAVO_API uint32_t TavoSetDataCallback(int32_t handle, void *CallbackContext, uin
  *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoInitAxis(int32_t axis, uint32_t config1, uint32_t config2,
                                uint32_t config3, uint32_t config4, uint32_t config5,
@@ -723,6 +807,7 @@ TAVO_API uint32_t TavoInitAxis(int32_t axis, uint32_t config1, uint32_t config2,
  *  @return 0 on success, else Tavo_InvChannel, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoClearCounter(int32_t axis);
 
@@ -734,6 +819,7 @@ TAVO_API uint32_t TavoClearCounter(int32_t axis);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoGetPosition(int32_t axis, uint16_t *statusWord, int64_t *position);
 
@@ -749,6 +835,7 @@ TAVO_API uint32_t TavoGetPosition(int32_t axis, uint16_t *statusWord, int64_t *p
  *  @param[out] size   receives the field's size in bytes
  *  @return 0 on success, else Tavo_ParamInvalid, Tavo_FieldNotAvail or
  *          Tavo_InvalidHandle.
+ *  @ingroup tavo_stream
  */
 TAVO_API uint32_t TavoGetDataFieldPtr(int32_t handle, void *entry, uint32_t group,
                                       uint32_t identifier, void **field, int32_t *size);
@@ -763,6 +850,7 @@ TAVO_API uint32_t TavoGetDataFieldPtr(int32_t handle, void *entry, uint32_t grou
  *  @param[out] size   receives the field's size in bytes
  *  @return 0 on success, else Tavo_ParamInvalid, Tavo_FieldNotAvail or
  *          Tavo_InvalidHandle.
+ *  @ingroup tavo_stream
  */
 TAVO_API uint32_t TavoGetDataFieldPtrRaw(int32_t handle, void *entry, uint32_t group,
                                          uint32_t identifier, void **field, int32_t *size);
@@ -772,6 +860,7 @@ TAVO_API uint32_t TavoGetDataFieldPtrRaw(int32_t handle, void *entry, uint32_t g
  *  @param handle         connection handle from TavoOpen
  *  @param[out] maxBytes  receives the largest backlog in bytes
  *  @return 0 on success, else Tavo_InvalidHandle.
+ *  @ingroup tavo_stream
  */
 TAVO_API uint32_t TavoGetUDPMaxBytes(int32_t handle, int32_t *maxBytes);
 
@@ -792,6 +881,7 @@ TAVO_API uint32_t TavoGetUDPMaxBytes(int32_t handle, int32_t *maxBytes);
  *          Tavo_ExtTrgEn, Tavo_SoftRTEn, Tavo_InvalidResponse, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoGetEncoderData(int32_t axis, uint16_t *status, int64_t *position,
                                      int64_t *referencePosition1, int64_t *referencePosition2,
@@ -806,6 +896,7 @@ TAVO_API uint32_t TavoGetEncoderData(int32_t axis, uint16_t *status, int64_t *po
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoClearPowerSupplyError(int32_t axis);
 
@@ -815,6 +906,7 @@ TAVO_API uint32_t TavoClearPowerSupplyError(int32_t axis);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoClearLostTriggerError(int32_t axis);
 
@@ -824,6 +916,7 @@ TAVO_API uint32_t TavoClearLostTriggerError(int32_t axis);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoClearEncoderErrors(int32_t axis);
 
@@ -833,6 +926,7 @@ TAVO_API uint32_t TavoClearEncoderErrors(int32_t axis);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoClearVenorErrorMsg(int32_t axis);
 
@@ -842,6 +936,7 @@ TAVO_API uint32_t TavoClearVenorErrorMsg(int32_t axis);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoClearRefLatched(int32_t axis);
 
@@ -851,6 +946,7 @@ TAVO_API uint32_t TavoClearRefLatched(int32_t axis);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoClearRefStatus(int32_t axis);
 
@@ -862,6 +958,7 @@ TAVO_API uint32_t TavoClearRefStatus(int32_t axis);
  *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoStartRef(int32_t axis, uint32_t mode);
 
@@ -871,6 +968,7 @@ TAVO_API uint32_t TavoStartRef(int32_t axis, uint32_t mode);
  *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoStopRef(int32_t axis);
 
@@ -881,6 +979,7 @@ TAVO_API uint32_t TavoStopRef(int32_t axis);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoGetRefActive(int32_t axis, int32_t *active);
 
@@ -892,6 +991,7 @@ TAVO_API uint32_t TavoGetRefActive(int32_t axis, int32_t *active);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor21GetPosition(int32_t axis, uint16_t *status, int64_t *position);
 
@@ -902,6 +1002,7 @@ TAVO_API uint32_t TavoVenor21GetPosition(int32_t axis, uint16_t *status, int64_t
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor21SelectMemRange(int32_t axis, uint8_t memRange);
 
@@ -913,6 +1014,7 @@ TAVO_API uint32_t TavoVenor21SelectMemRange(int32_t axis, uint8_t memRange);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor21WriteMem(int32_t axis, uint8_t address, uint16_t value);
 
@@ -924,6 +1026,7 @@ TAVO_API uint32_t TavoVenor21WriteMem(int32_t axis, uint8_t address, uint16_t va
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor21ReadMem(int32_t axis, uint8_t address, uint16_t *value);
 
@@ -933,6 +1036,7 @@ TAVO_API uint32_t TavoVenor21ReadMem(int32_t axis, uint8_t address, uint16_t *va
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor21ResetEncoder(int32_t axis);
 
@@ -944,6 +1048,7 @@ TAVO_API uint32_t TavoVenor21ResetEncoder(int32_t axis);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor21ReadTestValue(int32_t axis, uint32_t *testValueHigh,
                                            uint32_t *testValueLow);
@@ -955,6 +1060,7 @@ TAVO_API uint32_t TavoVenor21ReadTestValue(int32_t axis, uint32_t *testValueHigh
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor21WriteTestCommand(int32_t axis, uint8_t testCommand);
 
@@ -969,6 +1075,7 @@ TAVO_API uint32_t TavoVenor21WriteTestCommand(int32_t axis, uint8_t testCommand)
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor22GetPosition(int32_t axis, uint16_t *status, int64_t *position,
                                          uint16_t *info1, uint16_t *info2);
@@ -986,6 +1093,7 @@ TAVO_API uint32_t TavoVenor22GetPosition(int32_t axis, uint16_t *status, int64_t
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor22SelectMemRange(int32_t axis, uint16_t *status, int64_t *position,
                                             uint16_t *info1, uint16_t *info2,
@@ -1004,6 +1112,7 @@ TAVO_API uint32_t TavoVenor22SelectMemRange(int32_t axis, uint16_t *status, int6
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor22WriteMem(int32_t axis, uint16_t *status, int64_t *position,
                                       uint16_t *info1, uint16_t *info2,
@@ -1021,6 +1130,7 @@ TAVO_API uint32_t TavoVenor22WriteMem(int32_t axis, uint16_t *status, int64_t *p
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor22ReadMem(int32_t axis, uint16_t *status, int64_t *position,
                                      uint16_t *info1, uint16_t *info2, uint8_t address);
@@ -1036,6 +1146,7 @@ TAVO_API uint32_t TavoVenor22ReadMem(int32_t axis, uint16_t *status, int64_t *po
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor22ErrorReset(int32_t axis, uint16_t *status, int64_t *position,
                                         uint16_t *info1, uint16_t *info2);
@@ -1052,6 +1163,7 @@ TAVO_API uint32_t TavoVenor22ErrorReset(int32_t axis, uint16_t *status, int64_t 
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor22WriteTestCommand(int32_t axis, uint16_t *status, int64_t *position,
                                               uint16_t *info1, uint16_t *info2,
@@ -1067,6 +1179,7 @@ TAVO_API uint32_t TavoVenor22WriteTestCommand(int32_t axis, uint16_t *status, in
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoReadVenorIncrPos(int32_t axis, uint16_t *statusAbs, int64_t *positionAbs,
                                        uint16_t *statusIncr, int64_t *positionIncr);
@@ -1079,6 +1192,7 @@ TAVO_API uint32_t TavoReadVenorIncrPos(int32_t axis, uint16_t *statusAbs, int64_
  *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoSetPowerSupply(int32_t axis, uint32_t supply);
 
@@ -1090,6 +1204,7 @@ TAVO_API uint32_t TavoSetPowerSupply(int32_t axis, uint32_t supply);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoGetPowerSupplyStatus(int32_t axis, int32_t *active, int32_t *error);
 
@@ -1100,6 +1215,7 @@ TAVO_API uint32_t TavoGetPowerSupplyStatus(int32_t axis, int32_t *active, int32_
  *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_trigger
  */
 TAVO_API uint32_t TavoSetTimestamp(int32_t axis, uint32_t enable);
 
@@ -1112,6 +1228,7 @@ TAVO_API uint32_t TavoSetTimestamp(int32_t axis, uint32_t enable);
  *  @return 0 on success, else Tavo_ParamInvalid, Tavo_PortDirInv,
  *          Tavo_InvalidHandle, a transport error (Tavo_SendError, Tavo_ReceiveError,
  *          Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_io
  */
 TAVO_API uint32_t TavoInitInput(int32_t port, uint32_t mode, uint32_t termination);
 
@@ -1124,6 +1241,7 @@ TAVO_API uint32_t TavoInitInput(int32_t port, uint32_t mode, uint32_t terminatio
  *  @return 0 on success, else Tavo_ParamInvalid, Tavo_PortDirInv,
  *          Tavo_InvalidHandle, a transport error (Tavo_SendError, Tavo_ReceiveError,
  *          Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_io
  */
 TAVO_API uint32_t TavoInitOutput(int32_t port, uint32_t mode, uint32_t enable);
 
@@ -1135,6 +1253,7 @@ TAVO_API uint32_t TavoInitOutput(int32_t port, uint32_t mode, uint32_t enable);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_io
  */
 TAVO_API uint32_t TavoReadIO(int32_t port, int32_t *mode, int32_t *level);
 
@@ -1146,6 +1265,7 @@ TAVO_API uint32_t TavoReadIO(int32_t port, int32_t *mode, int32_t *level);
  *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_io
  */
 TAVO_API uint32_t TavoWriteIO(int32_t port, uint32_t level);
 
@@ -1157,6 +1277,7 @@ TAVO_API uint32_t TavoWriteIO(int32_t port, uint32_t level);
  *  @return 0 on success, else Tavo_PortDirInv, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_io
  */
 TAVO_API uint32_t TavoGetInputConfig(int32_t port, int32_t *mode, int32_t *termination);
 
@@ -1168,6 +1289,7 @@ TAVO_API uint32_t TavoGetInputConfig(int32_t port, int32_t *mode, int32_t *termi
  *  @return 0 on success, else Tavo_PortDirInv, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_io
  */
 TAVO_API uint32_t TavoGetOutputConfig(int32_t port, int32_t *mode, int32_t *enable);
 
@@ -1178,6 +1300,7 @@ TAVO_API uint32_t TavoGetOutputConfig(int32_t port, int32_t *mode, int32_t *enab
  *  @param size         size of buffer in bytes, more than 8
  *  @return 0 on success, else Tavo_BufferTooSmall, or Tavo_IllegalParameter
  *          for a null buffer.
+ *  @ingroup tavo_conn
  */
 TAVO_API uint32_t TavoGetDriverID(char *buffer, uint32_t size);
 
@@ -1185,6 +1308,7 @@ TAVO_API uint32_t TavoGetDriverID(char *buffer, uint32_t size);
  *
  *  @param[out] version  receives the library's version number
  *  @return 0 on success, else Tavo_IllegalParameter for a null pointer.
+ *  @ingroup tavo_conn
  */
 TAVO_API uint32_t TavoGetDriverVersion(int32_t *version);
 
@@ -1197,6 +1321,7 @@ TAVO_API uint32_t TavoGetDriverVersion(int32_t *version);
  *  @param versionSize   size of version in bytes (0: no text)
  *  @return 0 on success, else the results of TavoOpen other than
  *          Tavo_IFVersionInv.
+ *  @ingroup tavo_conn
  */
 TAVO_API uint32_t TavoOpenNoIFCheck(uint32_t address, int32_t *handle, int32_t timeoutMs,
                                     char *version, int32_t versionSize);
@@ -1207,6 +1332,7 @@ TAVO_API uint32_t TavoOpenNoIFCheck(uint32_t address, int32_t *handle, int32_t t
  *  @param count       position in counts
  *  @param[out] value  receives the position in device units
  *  @return 0 on success, else Tavo_ParamInvalid.
+ *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoIncrPosToDouble(int64_t count, double *value);
 
@@ -1216,6 +1342,7 @@ TAVO_API uint32_t TavoIncrPosToDouble(int64_t count, double *value);
  *  @return 0 on success, else Tavo_CantPreset, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoPresetCounter(int32_t handle);
 
@@ -1225,6 +1352,7 @@ TAVO_API uint32_t TavoPresetCounter(int32_t handle);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoClearError(int32_t handle);
 
@@ -1234,6 +1362,7 @@ TAVO_API uint32_t TavoClearError(int32_t handle);
  *  @return 0 on success, else Tavo_CantLockKeypad, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoLockKeypad(int32_t handle);
 
@@ -1243,6 +1372,7 @@ TAVO_API uint32_t TavoLockKeypad(int32_t handle);
  *  @return 0 on success, else Tavo_CantReleaseKeypad, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoReleaseKeypad(int32_t handle);
 
@@ -1253,6 +1383,7 @@ TAVO_API uint32_t TavoReleaseKeypad(int32_t handle);
  *  @return 0 on success, else Tavo_CantStartMeasurement, Tavo_InvalidHandle,
  *          a transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoStartMeasurement(int32_t handle);
 
@@ -1263,6 +1394,7 @@ TAVO_API uint32_t TavoStartMeasurement(int32_t handle);
  *  @return 0 on success, else Tavo_CantStoppMeasurement, Tavo_InvalidHandle,
  *          a transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoStopMeasurement(int32_t handle);
 
@@ -1272,6 +1404,7 @@ TAVO_API uint32_t TavoStopMeasurement(int32_t handle);
  *  @return 0 on success, else Tavo_CantChangeREFstatus, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoClear_RefStatus(int32_t handle);
 
@@ -1282,6 +1415,7 @@ TAVO_API uint32_t TavoClear_RefStatus(int32_t handle);
  *  @return 0 on success, else Tavo_CantChangeREFstatus, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoStart_Ref(int32_t handle);
 
@@ -1292,6 +1426,7 @@ TAVO_API uint32_t TavoStart_Ref(int32_t handle);
  *  @return 0 on success, else Tavo_CantChangeREFstatus, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoStop_Ref(int32_t handle);
 
@@ -1301,6 +1436,7 @@ TAVO_API uint32_t TavoStop_Ref(int32_t handle);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoDelete_SPC_Values(int32_t handle);
 
@@ -1312,6 +1448,7 @@ TAVO_API uint32_t TavoDelete_SPC_Values(int32_t handle);
  *  @return 0 on success, else Tavo_KeyError, Tavo_InvalidHandle, a transport
  *          error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoSetKey(int32_t handle, int32_t key);
 
@@ -1322,6 +1459,7 @@ TAVO_API uint32_t TavoSetKey(int32_t handle, int32_t key);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoReadInputs(int32_t handle, uint8_t *levels);
 
@@ -1332,6 +1470,7 @@ TAVO_API uint32_t TavoReadInputs(int32_t handle, uint8_t *levels);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoReadOutputs(int32_t handle, uint8_t *levels);
 
@@ -1344,6 +1483,7 @@ TAVO_API uint32_t TavoReadOutputs(int32_t handle, uint8_t *levels);
  *  @return 0 on success, else Tavo_NoErrorMessage, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoGetErrorMessage(int32_t handle, char *buffer, uint32_t capacity);
 
@@ -1354,6 +1494,7 @@ TAVO_API uint32_t TavoGetErrorMessage(int32_t handle, char *buffer, uint32_t cap
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoGetNumberOfConnectedAxis(int32_t handle, uint32_t *count);
 
@@ -1364,6 +1505,7 @@ TAVO_API uint32_t TavoGetNumberOfConnectedAxis(int32_t handle, uint32_t *count);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoGetRefMode(int32_t axis, int32_t *active);
 
@@ -1377,6 +1519,7 @@ TAVO_API uint32_t TavoGetRefMode(int32_t axis, int32_t *active);
  *  @return 0 on success, else Tavo_InvChannel, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoGetAxisInfo(int32_t axis, int32_t *interfaceType, int32_t *encoderType,
                                   int32_t *referenceMarkKind);
@@ -1388,6 +1531,7 @@ TAVO_API uint32_t TavoGetAxisInfo(int32_t axis, int32_t *interfaceType, int32_t 
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoReadStatusBar(int32_t handle, uint8_t *levels);
 
@@ -1398,6 +1542,7 @@ TAVO_API uint32_t TavoReadStatusBar(int32_t handle, uint8_t *levels);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoReadStatusIndicator(int32_t handle, uint8_t *levels);
 
@@ -1408,6 +1553,7 @@ TAVO_API uint32_t TavoReadStatusIndicator(int32_t handle, uint8_t *levels);
  *  @return 0 on success, else Tavo_CantChangeMod, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoSet_MeasMode(int32_t handle, int32_t measMode);
 
@@ -1418,6 +1564,7 @@ TAVO_API uint32_t TavoSet_MeasMode(int32_t handle, int32_t measMode);
  *  @return 0 on success, else Tavo_CantChangeMod, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoSet_Datum(int32_t handle, int32_t datum);
 
@@ -1428,6 +1575,7 @@ TAVO_API uint32_t TavoSet_Datum(int32_t handle, int32_t datum);
  *  @return 0 on success, else Tavo_CantChangeMod, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoSet_Linear_Units(int32_t handle, int32_t linearUnits);
 
@@ -1438,6 +1586,7 @@ TAVO_API uint32_t TavoSet_Linear_Units(int32_t handle, int32_t linearUnits);
  *  @return 0 on success, else Tavo_CantChangeMod, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoSet_Angular_Units(int32_t handle, int32_t angularUnits);
 
@@ -1448,6 +1597,7 @@ TAVO_API uint32_t TavoSet_Angular_Units(int32_t handle, int32_t angularUnits);
  *  @return 0 on success, else Tavo_CantChangeMod, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoSet_Meas_Display(int32_t handle, int32_t measDisplay);
 
@@ -1458,6 +1608,7 @@ TAVO_API uint32_t TavoSet_Meas_Display(int32_t handle, int32_t measDisplay);
  *  @return 0 on success, else Tavo_CantChangeMod, Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoSet_Display_Mode(int32_t handle, int32_t displayMode);
 
@@ -1468,6 +1619,7 @@ TAVO_API uint32_t TavoSet_Display_Mode(int32_t handle, int32_t displayMode);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoGet_Display_Mode(int32_t handle, int32_t *displayMode);
 
@@ -1479,6 +1631,7 @@ TAVO_API uint32_t TavoGet_Display_Mode(int32_t handle, int32_t *displayMode);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoGetTemperature(int32_t handle, int16_t *status, int64_t *temperature);
 
@@ -1491,6 +1644,7 @@ TAVO_API uint32_t TavoGetTemperature(int32_t handle, int16_t *status, int64_t *t
  *          Tavo_TmpCmpEn, Tavo_InvalidHandle, a transport error (Tavo_SendError,
  *          Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the
  *          device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoEnable_TmpCompensation(int32_t handle, int32_t enable);
 
@@ -1501,6 +1655,7 @@ TAVO_API uint32_t TavoEnable_TmpCompensation(int32_t handle, int32_t enable);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoGetDisplayedPosition(int32_t handle, uint8_t *displayedPosition);
 
@@ -1513,6 +1668,7 @@ TAVO_API uint32_t TavoGetDisplayedPosition(int32_t handle, uint8_t *displayedPos
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoGetPositionInfo(int32_t handle, int16_t *status, int64_t *position,
                                       uint8_t *info);
@@ -1523,6 +1679,7 @@ TAVO_API uint32_t TavoGetPositionInfo(int32_t handle, int16_t *status, int64_t *
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoClearEncoderError(int32_t handle);
 
@@ -1537,6 +1694,7 @@ TAVO_API uint32_t TavoClearEncoderError(int32_t handle);
  *  @return 0 on success, else Tavo_BufferTooSmall, Tavo_NoData,
  *          Tavo_InvalidHandle, a transport error (Tavo_SendError, Tavo_ReceiveError,
  *          Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoGet_SPC_Value(int32_t handle, uint8_t *buffer, int32_t size,
                                     int32_t *length);
@@ -1551,6 +1709,7 @@ TAVO_API uint32_t TavoGet_SPC_Value(int32_t handle, uint8_t *buffer, int32_t siz
  *  @return 0 on success, else Tavo_NoData, Tavo_InvChannel,
  *          Tavo_InvalidHandle, a transport error (Tavo_SendError, Tavo_ReceiveError,
  *          Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoGet_MeasSerie_Value(int32_t axis, uint8_t *buffer, int32_t size,
                                           int32_t *length);
@@ -1565,6 +1724,7 @@ TAVO_API uint32_t TavoGet_MeasSerie_Value(int32_t axis, uint8_t *buffer, int32_t
  *  @return 0 on success, else Tavo_NoData, Tavo_InvalidHandle, a transport
  *          error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoGet_ParameterList(int32_t handle, uint8_t *buffer, int32_t size,
                                         int32_t *length);
@@ -1579,6 +1739,7 @@ TAVO_API uint32_t TavoGet_ParameterList(int32_t handle, uint8_t *buffer, int32_t
  *  @return 0 on success, else Tavo_NoData, Tavo_InvChannel,
  *          Tavo_InvalidHandle, a transport error (Tavo_SendError, Tavo_ReceiveError,
  *          Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoGet_ErrorCompTable(int32_t axis, uint8_t *buffer, int32_t size,
                                          int32_t *length);
@@ -1599,6 +1760,7 @@ TAVO_API uint32_t TavoGet_ErrorCompTable(int32_t axis, uint8_t *buffer, int32_t 
  *          Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoSet_ParameterList(int32_t handle, const uint8_t *list, uint32_t length);
 
@@ -1616,6 +1778,7 @@ TAVO_API uint32_t TavoSet_ParameterList(int32_t handle, const uint8_t *list, uin
  *          Tavo_InvalidHandle, a
  *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
  *          Tavo_ConnReset) or a refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoSet_ErrorCompTable(int32_t handle, const uint8_t *table, uint32_t length);
 
@@ -1625,6 +1788,7 @@ TAVO_API uint32_t TavoSet_ErrorCompTable(int32_t handle, const uint8_t *table, u
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoClearLostTriggerErrors(int32_t handle);
 
@@ -1635,6 +1799,7 @@ TAVO_API uint32_t TavoClearLostTriggerErrors(int32_t handle);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_trigger
  */
 TAVO_API uint32_t TavoGetTimerTriggerPeriod(int32_t handle, uint32_t *period);
 
@@ -1648,6 +1813,7 @@ TAVO_API uint32_t TavoGetTimerTriggerPeriod(int32_t handle, uint32_t *period);
  *  @return 0 on success, else Tavo_InvalidHandle, a transport error
  *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
  *          refusal of the device.
+ *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoGet_LCD_Data(int32_t handle, uint8_t *buffer, uint32_t capacity,
                                    int32_t *replyLength);

@@ -71,12 +71,27 @@ mkdir -p "$work/no-numpy/numpy"
 echo 'raise ImportError("numpy is hidden for this test run")' >"$work/no-numpy/numpy/__init__.py"
 timeout 300 "${py_env[@]}" PYTHONPATH="$work/no-numpy:$build/python" "$python" -m unittest discover -s python/tests
 
-step "reference documentation (Doxygen, warnings are errors)"
-TAVO_VERSION="$version" TAVO_DOCS_DIR="$build/docs" doxygen docs/Doxyfile
-[ -s "$build/docs/api/tavolink_8h.html" ] || { echo "ecosystem: Doxygen wrote no page for the header" >&2; exit 1; }
+step "reference documentation (target docs: Doxygen with warnings as errors, pydoc)"
+start_sim
+cmake --build "$build" --target docs >"$work/docs.log" 2>&1 || { cat "$work/docs.log" >&2; exit 1; }
+api="$build/docs/api"
+for page in index.html tavolink_8h.html examples_page.html positions_demo_8c-example.html \
+            stream_csv_demo_8cpp-example.html search/search.js python/tavolink.html python/tavolink.device.html; do
+  [ -s "$api/$page" ] || { echo "ecosystem: the reference documentation lacks $page" >&2; exit 1; }
+done
+# Every function of the header is shown in one of the families.
+for function in $(sed -n 's/^TAVO_API [^(]*\b\(Tavo[A-Za-z0-9_]*\)(.*/\1/p' lib/include/tavolink.h); do
+  grep -q "<a class=\"el\" href=\"group__[a-z_]*.html#[a-z0-9]*\">$function</a>" "$api"/group__*.html \
+    || { echo "ecosystem: $function is in no family of the reference; add @ingroup tavo_... to its comment in tavolink.h" >&2; exit 1; }
+done
+# The main page's first program compiles and works.
+sed -n '/^~~~{\.c}$/,/^~~~$/p' docs/reference/mainpage.md | sed '1d;$d' | sed "s/192\.168\.0\.200/$address/" >"$work/first.c"
+cc -std=c99 -Wall -Wextra -Werror -Ilib/include "$work/first.c" -o "$work/first" -L"$build/lib" -ltavolink \
+  -Wl,-rpath,"$build/lib" || { echo "ecosystem: the main page's first program does not compile" >&2; exit 1; }
+first="$(timeout 20 "$work/first")" && grep -Eq '^axis 0: -?[0-9]+\.[0-9]{4} units \(status 0x0000\)$' <<<"$first" \
+  || { echo "ecosystem: the main page's first program printed '$first'" >&2; exit 1; }
 
 step "Debian packages (cpack -G DEB, lintian, unpacked and run)"
-start_sim
 bash tests/install/packages.sh "$build" "$work/packages" "$address" "$version"
 
 step "done"

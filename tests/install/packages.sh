@@ -6,6 +6,7 @@
 set -euo pipefail
 build=$1 work=$2 device=$3 version=$4
 major=${version%%.*}
+source="$(cd "$(dirname "$0")/../.." && pwd)"
 release="$(sed -n 's/^TAVO_DEB_RELEASE:STRING=//p' "$build/CMakeCache.txt")"
 debversion="$version-${release:-1}"
 arch="$(dpkg --print-architecture)"
@@ -62,6 +63,22 @@ if grep -q "^/usr/bin/" "$work/libtavolink1.files" "$work/libtavolink-dev.files"
 fi
 dpkg-deb -I "$work/deb/libtavolink1_${debversion}_$arch.deb" shlibs | grep -qx "libtavolink $major libtavolink1 (>= .*)" \
   || fail "libtavolink1 has no shlibs file naming itself"
+# Manual pages, the reference documentation and the completion where they belong.
+wanted_in() {  # package files...
+  local package=$1 f; shift
+  [ -f "$work/$package.files" ] || return 0
+  for f in "$@"; do grep -qx -- "$f" "$work/$package.files" || fail "$package lacks $f"; done
+}
+man=/usr/share/man/man1
+wanted_in tavolink-tools $man/tavoctl.1.gz $man/tavosim.1.gz $man/tavoreset.1.gz
+wanted_in tavopanel $man/tavopanel.1.gz
+wanted_in tavoscope $man/tavoscope.1.gz
+wanted_in tavobridge $man/tavobridge.1.gz
+wanted_in libtavolink-dev /usr/share/doc/libtavolink-dev/html/index.html /usr/share/doc/libtavolink-dev/html/python/tavolink.html \
+  /usr/share/doc/libtavolink-dev/examples/positions_demo.c
+if [ -e "$source/tools/tavoctl/tavoctl.bash-completion" ]; then
+  wanted_in tavolink-tools /usr/share/bash-completion/completions/tavoctl
+fi
 if [ -f "$work/tavobridge.files" ]; then
   grep -qx /usr/lib/systemd/system/tavobridge.service "$work/tavobridge.files" || fail "tavobridge lacks its systemd unit"
 fi
