@@ -60,7 +60,8 @@ TEST_P(ConnectionCount, CountsWholeEntriesOfTheFirst104Bytes)
 INSTANTIATE_TEST_SUITE_P(Lengths, ConnectionCount,
                          ::testing::Values(CountCase{0, 0}, CountCase{12, 0}, CountCase{13, 1},
                                            CountCase{30, 2}, CountCase{104, 8}, CountCase{117, 8},
-                                           CountCase{130, 8}));
+                                           CountCase{130, 8}),
+                         [](const auto &info) { return std::to_string(info.param.replyBytes) + "Bytes"; });
 
 struct ListCase {
     uint32_t listed;   // entries in the reply
@@ -88,7 +89,11 @@ TEST_P(ConnectionList, FillsNoMoreThanTheCallersCapacity)
 INSTANTIATE_TEST_SUITE_P(Capacities, ConnectionList,
                          ::testing::Values(ListCase{3, 1, 3}, ListCase{3, 3, 3}, ListCase{3, 8, 3},
                                            ListCase{10, 10, 8}, ListCase{10, 12, 8},
-                                           ListCase{2, 0, 2}));
+                                           ListCase{2, 0, 2}),
+                         [](const auto &info) {
+                             return std::to_string(info.param.listed) + "ListedRoomFor" +
+                                    std::to_string(info.param.capacity);
+                         });
 
 TEST_F(DeviceCall, ConnectionInfoTakesNullEntriesWithCountZero)
 {
@@ -130,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(Table, KillStatus,
                                            StatusCase{2, Tavo_CantTermConn},
                                            StatusCase{3, Tavo_CantTermSelf},
                                            StatusCase{4, Tavo_ParamInvalid},
-                                           StatusCase{255, Tavo_ParamInvalid}));
+                                           StatusCase{255, Tavo_ParamInvalid}),
+                         StatusCaseName);
 
 TEST_F(Terminate, OnlyTheLowByteOfTheIdIsSent)
 {

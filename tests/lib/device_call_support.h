@@ -76,6 +76,12 @@ struct StatusCase {
     uint32_t result;
 };
 
+// Test names of a status table: Status0, Status255, ...
+inline std::string StatusCaseName(const ::testing::TestParamInfo<StatusCase> &info)
+{
+    return "Status" + std::to_string(info.param.status);
+}
+
 // One open connection to a device that accepts the open and the close.
 class DeviceCall : public ::testing::Test {
 protected:

@@ -173,7 +173,11 @@ INSTANTIATE_TEST_SUITE_P(Values, Pos48,
                                            PosCase{{0, 0, 0, 0, 0, 0x80}, -(int64_t{1} << 47)},
                                            PosCase{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
                                                    (int64_t{1} << 47) - 1},
-                                           PosCase{{0x00, 0x10, 0, 0, 0, 0}, 4096}));
+                                           PosCase{{0x00, 0x10, 0, 0, 0, 0}, 4096}),
+                         [](const auto &info) {
+                             const int64_t v = info.param.value;
+                             return (v < 0 ? "Minus" : "Plus") + std::to_string(v < 0 ? -(v + 1) + 1 : v);
+                         });
 
 TEST(Marshal, ExtraOffsetReadsRepeatedRecords)
 {

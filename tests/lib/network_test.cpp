@@ -91,7 +91,8 @@ TEST_P(GetNetwork, CopiesTheSettingsAndReducesTheFlag)
 INSTANTIATE_TEST_SUITE_P(Flags, GetNetwork,
                          ::testing::Values(NetworkReplyCase{0, 0, 0}, NetworkReplyCase{1, 1, 0},
                                            NetworkReplyCase{7, 1, 0},
-                                           NetworkReplyCase{255, 1, Tavo_NoCustNetwork}));
+                                           NetworkReplyCase{255, 1, Tavo_NoCustNetwork}),
+                         [](const auto &info) { return "Flag" + std::to_string(info.param.flag); });
 
 TEST_F(Network, GetNetworkReplyWithoutFlagIsIllegal)
 {
@@ -124,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Names, SetHostnameField,
                          ::testing::Values(HostnameFieldCase{"a", "a"},
                                            HostnameFieldCase{"tavo1234", "tavo1234"},
                                            HostnameFieldCase{"tavo12345", "tavo12345"},
-                                           HostnameFieldCase{"abcdefghijk", "abcdefghi"}));
+                                           HostnameFieldCase{"abcdefghijk", "abcdefghi"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Network, EmptyOrNullHostnameRestoresTheDefault)
 {
@@ -148,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SetHostnameStatus,
                                            StatusCase{2, Tavo_HostnameInvalid},
                                            StatusCase{3, Tavo_CantSaveHostn},
                                            StatusCase{7, Tavo_CantSaveHostn},
-                                           StatusCase{255, Tavo_CantSaveHostn}));
+                                           StatusCase{255, Tavo_CantSaveHostn}),
+                         StatusCaseName);
 
 class RestoreHostnameStatus : public DeviceCall, public ::testing::WithParamInterface<StatusCase> {};
 
@@ -161,7 +164,8 @@ TEST_P(RestoreHostnameStatus, MapsTheDeviceStatus)
 INSTANTIATE_TEST_SUITE_P(Table, RestoreHostnameStatus,
                          ::testing::Values(StatusCase{0, 0}, StatusCase{1, Tavo_CantSaveHostn},
                                            StatusCase{2, Tavo_CantSaveHostn},
-                                           StatusCase{9, Tavo_CantSaveHostn}));
+                                           StatusCase{9, Tavo_CantSaveHostn}),
+                         StatusCaseName);
 
 struct GetHostnameCase {
     const char *label;
