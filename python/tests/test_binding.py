@@ -94,7 +94,7 @@ class OnEmulator(unittest.TestCase):
 
 
 class DeviceFunctions(OnEmulator):
-    emulator_options = ("--key-interval", "0", "--input", "2=1")
+    emulator_options = ("--key-interval", "0", "--input", "1=1")  # input 1, counted from 0
 
     def test_identity(self):
         d = self.device

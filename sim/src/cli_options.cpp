@@ -1,6 +1,11 @@
 #include "cli_options.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <iomanip>
+#include <sstream>
 #include <stdexcept>
 
 #include "tavosim/net.h"
@@ -14,19 +19,46 @@ namespace {
   throw std::invalid_argument("tavosim: " + shown + ": " + what + " (see tavosim --help)");
 }
 
-uint64_t Number(const std::string& option, const std::string& text, uint64_t max) {
+// A whole number from lo to hi: decimal, or hex with 0x; no sign, no spaces.
+// `zero` says what 0 means where it means something (shown in the message).
+uint64_t Number(const std::string& option, const std::string& text, uint64_t lo, uint64_t hi,
+                const char* zero = nullptr) {
+  std::string range = "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+  if (zero != nullptr) range += std::string(" (0 = ") + zero + ")";
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) Bad(option, text, range);
   char* end = nullptr;
-  const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-  if (text.empty() || *end != '\0' || v > max || text[0] == '-')
-    Bad(option, text, "expected a number up to " + std::to_string(max));
+  errno = 0;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const unsigned long long v = std::strtoull(text.c_str(), &end, hex ? 16 : 10);
+  if (*end != '\0' || errno == ERANGE || v < lo || v > hi) Bad(option, text, range);
   return v;
 }
 
-double Real(const std::string& option, const std::string& text) {
+// A finite real number from lo to hi.
+double Real(const std::string& option, const std::string& text, double lo, double hi,
+            const std::string& unit, const char* zero = nullptr) {
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0') Bad(option, text, "expected a number");
+  const bool zeroAllowed = zero != nullptr && v == 0.0;
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) || *end != '\0' ||
+      !std::isfinite(v) || (!zeroAllowed && !(v >= lo && v <= hi))) {
+    std::ostringstream range;
+    range << std::setprecision(16) << "expected " << unit << " from " << lo << " to " << hi;
+    if (zero != nullptr) range << ", or 0 = " << zero;
+    Bad(option, text, range.str());
+  }
   return v;
+}
+
+// Positions are 48-bit signed counts on the wire.
+constexpr int64_t kMaxCounts = (int64_t{1} << 47) - 1;
+
+// A position in counts: a whole number within the 48-bit range (also written as 1e6).
+int64_t Counts(const std::string& option, const std::string& text) {
+  const double v = Real(option, text, -static_cast<double>(kMaxCounts), static_cast<double>(kMaxCounts),
+                        "a number of counts");
+  if (v != std::floor(v)) Bad(option, text, "expected a whole number of counts");
+  return static_cast<int64_t>(v);
 }
 
 std::vector<std::string> Split(const std::string& s, char sep) {
@@ -40,17 +72,17 @@ std::vector<std::string> Split(const std::string& s, char sep) {
   }
 }
 
-// "N=REST" with N an axis 1..3 or port 1..4.
+// "N=REST" with N an axis 0..2 or port 0..3, counted from 0 as in the library
+// (the device's channel number is N + 1).
 std::pair<int, std::string> Indexed(const std::string& option, const std::string& text, int max) {
   const auto eq = text.find('=');
   if (eq == std::string::npos) Bad(option, text, "expected N=VALUE");
-  const int n = static_cast<int>(Number(option, text.substr(0, eq), static_cast<uint64_t>(max)));
-  if (n < 1) Bad(option, text, "numbers count from 1");
-  return {n - 1, text.substr(eq + 1)};
+  const int n = static_cast<int>(Number(option, text.substr(0, eq), 0, static_cast<uint64_t>(max)));
+  return {n, text.substr(eq + 1)};
 }
 
 void Axis(CliOptions& o, const std::string& text) {
-  auto [axis, rest] = Indexed("--axis", text, 3);
+  auto [axis, rest] = Indexed("--axis", text, 2);
   const auto parts = Split(rest, ',');
   AxisConfig& a = o.config.axes[axis];
   const std::string& type = parts[0];
@@ -65,16 +97,21 @@ void Axis(CliOptions& o, const std::string& text) {
     else if (parts[1] == "sine") a.motion.kind = MotionKind::Sine;
     else Bad("--axis", text, "motion must be still, ramp or sine");
   }
-  if (parts.size() > 2) a.motion.rate = Real("--axis", parts[2]);
-  if (parts.size() > 3) a.motion.amplitude = Real("--axis", parts[3]);
+  const bool sine = a.motion.kind == MotionKind::Sine;
+  if (parts.size() > 2)
+    a.motion.rate = sine ? Real("--axis", parts[2], 0, 10000, "a sine's cycles a second")
+                         : Real("--axis", parts[2], -1e9, 1e9, "a ramp's counts a second");
+  if (parts.size() > 3)
+    a.motion.amplitude = Real("--axis", parts[3], 0, static_cast<double>(kMaxCounts), "an amplitude in counts");
   if (parts.size() > 4) Bad("--axis", text, "at most TYPE,MOTION,RATE,AMPLITUDE");
 }
 
 uint32_t InterfaceVersion(const std::string& text) {
   const auto dot = text.find('.');
-  if (dot == std::string::npos) return static_cast<uint32_t>(Number("--interface-version", text, 0xFFFFFFFFu));
-  const auto major = Number("--interface-version", text.substr(0, dot), 255);
-  const auto minor = Number("--interface-version", text.substr(dot + 1), 255);
+  if (dot == std::string::npos)
+    return static_cast<uint32_t>(Number("--interface-version", text, 0, 0xFFFFFFFFu));
+  const auto major = Number("--interface-version", text.substr(0, dot), 0, 255);
+  const auto minor = Number("--interface-version", text.substr(dot + 1), 0, 255);
   return static_cast<uint32_t>(major << 24 | minor << 16);
 }
 
@@ -90,15 +127,15 @@ void Fault(CliOptions& o, const std::string& text) {
   }
   CommandFault& f = target == "all"
                         ? (o.faults.all ? *o.faults.all : o.faults.all.emplace())
-                        : o.faults.perCommand[static_cast<uint32_t>(Number("--fault", target, 0xFFFFFFFFu))];
-  if (kind == "delay") f.delay = std::chrono::milliseconds(Number("--fault", value, 600000));
+                        : o.faults.perCommand[static_cast<uint32_t>(Number("--fault", target, 0, 0xFFFFFFFFu))];
+  if (kind == "delay") f.delay = std::chrono::milliseconds(Number("--fault", value, 0, 600000));
   else if (kind == "drop") f.drop = true;
   else if (kind == "stale") f.stale = true;
-  else if (kind == "chunk") f.chunk = Number("--fault", value, 1600);
-  else if (kind == "error") f.errorCode = static_cast<uint32_t>(value.empty() ? 0xC0000000u : Number("--fault", value, 0xFFFFFFFFu));
-  else if (kind == "length") f.badLength = static_cast<uint32_t>(Number("--fault", value, 0xFFFFFFFFu));
+  else if (kind == "chunk") f.chunk = Number("--fault", value, 1, 1600);
+  else if (kind == "error")
+    f.errorCode = static_cast<uint32_t>(value.empty() ? 0xC0000000u : Number("--fault", value, 0, 0xFFFFFFFFu));
+  else if (kind == "length") f.badLength = static_cast<uint32_t>(Number("--fault", value, 0, 0xFFFFFFFFu));
   else Bad("--fault", text, "kind must be delay=MS, drop, stale, chunk=N, error[=CODE] or length=N");
-  if (f.chunk == 0 && kind == "chunk") Bad("--fault", text, "chunks need at least 1 byte");
 }
 
 }  // namespace
@@ -129,37 +166,38 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
       }
     } else if (opt == "--axis") Axis(o, arg());
     else if (opt == "--start") {
-      auto [axis, rest] = Indexed(opt, arg(), 3);
-      o.config.axes[axis].start = static_cast<int64_t>(Real(opt, rest));
+      auto [axis, rest] = Indexed(opt, arg(), 2);
+      o.config.axes[axis].start = Counts(opt, rest);
     } else if (opt == "--ref-marks") {
-      auto [axis, rest] = Indexed(opt, arg(), 3);
+      auto [axis, rest] = Indexed(opt, arg(), 2);
       const auto parts = Split(rest, ',');
       if (parts.size() != 2) Bad(opt, rest, "expected M1,M2 in counts");
-      o.config.axes[axis].refMark1 = static_cast<int64_t>(Real(opt, parts[0]));
-      o.config.axes[axis].refMark2 = static_cast<int64_t>(Real(opt, parts[1]));
-    } else if (opt == "--firmware") o.config.firmware = static_cast<uint32_t>(Number(opt, arg(), 0xFFFFFFFFu));
+      o.config.axes[axis].refMark1 = Counts(opt, parts[0]);
+      o.config.axes[axis].refMark2 = Counts(opt, parts[1]);
+    } else if (opt == "--firmware") o.config.firmware = static_cast<uint32_t>(Number(opt, arg(), 0, 0xFFFFFFFFu));
     else if (opt == "--interface-version") o.config.interfaceVersion = InterfaceVersion(arg());
-    else if (opt == "--timer-period") o.config.timerTriggerPeriod = static_cast<uint32_t>(Number(opt, arg(), 10000000));
-    else if (opt == "--stream-rate") o.faults.streamRate = Real(opt, arg());
-    else if (opt == "--reset-delay") o.config.resetDelay = std::chrono::milliseconds(Number(opt, arg(), 600000));
-    else if (opt == "--key-interval") o.config.minKeyInterval = std::chrono::milliseconds(Number(opt, arg(), 60000));
-    else if (opt == "--max-clients") o.config.maxClients = Number(opt, arg(), 1000);
+    else if (opt == "--timer-period") o.config.timerTriggerPeriod = static_cast<uint32_t>(Number(opt, arg(), 10, 10000000));
+    else if (opt == "--stream-rate") o.faults.streamRate = Real(opt, arg(), 0.1, 1e6, "datagrams a second", "off");
+    else if (opt == "--reset-delay") o.config.resetDelay = std::chrono::milliseconds(Number(opt, arg(), 0, 600000));
+    else if (opt == "--key-interval") o.config.minKeyInterval = std::chrono::milliseconds(Number(opt, arg(), 0, 60000, "off"));
+    else if (opt == "--max-clients") o.config.maxClients = Number(opt, arg(), 1, 1000);
     else if (opt == "--input") {
-      auto [port, level] = Indexed(opt, arg(), 4);
-      o.inputs.emplace_back(port, Number(opt, level, 1) == 1);
+      auto [port, level] = Indexed(opt, arg(), 3);
+      o.inputs.emplace_back(port, Number(opt, level, 0, 1) == 1);
     } else if (opt == "--fault") Fault(o, arg());
-    else if (opt == "--rst-after") o.faults.rstAfter = Number(opt, arg(), UINT64_MAX);
-    else if (opt == "--fin-after") o.faults.finAfter = Number(opt, arg(), UINT64_MAX);
-    else if (opt == "--stream-drop") o.faults.dropEvery = static_cast<uint32_t>(Number(opt, arg(), 0xFFFFFFFFu));
-    else if (opt == "--stream-dup") o.faults.duplicateEvery = static_cast<uint32_t>(Number(opt, arg(), 0xFFFFFFFFu));
+    else if (opt == "--rst-after") o.faults.rstAfter = Number(opt, arg(), 0, UINT64_MAX, "never");
+    else if (opt == "--fin-after") o.faults.finAfter = Number(opt, arg(), 0, UINT64_MAX, "never");
+    else if (opt == "--stream-drop") o.faults.dropEvery = static_cast<uint32_t>(Number(opt, arg(), 0, 0xFFFFFFFFu, "never"));
+    else if (opt == "--stream-dup") o.faults.duplicateEvery = static_cast<uint32_t>(Number(opt, arg(), 0, 0xFFFFFFFFu, "never"));
     else if (opt == "--stream-size") {
       const auto parts = Split(arg(), ':');
-      o.faults.wrongSizeEvery = static_cast<uint32_t>(Number(opt, parts[0], 0xFFFFFFFFu));
-      if (parts.size() > 1) o.faults.wrongSize = Number(opt, parts[1], 1472);
+      if (parts.size() > 2) Bad(opt, parts[0], "expected N or N:SIZE");
+      o.faults.wrongSizeEvery = static_cast<uint32_t>(Number(opt, parts[0], 0, 0xFFFFFFFFu, "never"));
+      if (parts.size() > 1) o.faults.wrongSize = Number(opt, parts[1], 0, 1472);
     } else if (opt == "--stream-sender") {
       const std::string v = arg();
       const auto colon = v.find(':');
-      o.faults.wrongSenderEvery = static_cast<uint32_t>(Number(opt, v.substr(0, colon), 0xFFFFFFFFu));
+      o.faults.wrongSenderEvery = static_cast<uint32_t>(Number(opt, v.substr(0, colon), 0, 0xFFFFFFFFu, "never"));
       if (colon != std::string::npos) {
         o.faults.wrongSenderAddress = v.substr(colon + 1);
         try {
@@ -179,37 +217,50 @@ std::string UsageText() {
   return R"(Usage: tavosim [options]
 Emulates a networked measuring display device on <address>:1050 (TCP) and
 streams its samples over UDP. Stop it with Ctrl-C (SIGINT) or SIGTERM.
+Axes (N) and inputs (P) count from 0 as in the library: the device's channel
+number is N + 1. Whole numbers are decimal or 0x hex; a value out of its
+range ends tavosim with status 2.
 
 Device:
   -a, --address A           listen on A:1050 (default 127.0.0.1)
   --axis N=TYPE[,MOTION[,RATE[,AMPLITUDE]]]
-                            axis N (1-3): TYPE incr, venor21, venor22 or none;
-                            MOTION still, ramp (RATE counts/s) or sine
-                            (RATE cycles/s, AMPLITUDE counts); 4096 counts = 1 unit
-  --start N=COUNTS          position of axis N at power-on
-  --ref-marks N=M1,M2       reference marks of axis N, in counts
-  --firmware N              firmware number (default 12345)
-  --interface-version V     command interface version, 1.4 or 0x01040000 (default 1.4)
-  --timer-period US         timer trigger period at power-on, microseconds (default 10000)
-  --reset-delay MS          time until the device listens again after a reset (default 500)
-  --key-interval MS         keys closer than this get Status 1 (default 20, 0 = off)
-  --max-clients N           connections served at once (default 8); more are closed at once
-  --input P=LEVEL           level 0 or 1 of input P (1-4) at start
+                            axis N (0-2): TYPE incr, venor21, venor22 or none;
+                            MOTION still, ramp (RATE counts/s, -1e9 to 1e9,
+                            default 1024) or sine (RATE cycles/s, 0 to 10000;
+                            AMPLITUDE counts, 0 to 2^47-1); 4096 counts = 1 unit
+  --start N=COUNTS          position of axis N at power-on, -(2^47-1) to 2^47-1
+  --ref-marks N=M1,M2       reference marks of axis N, in counts (same range)
+  --firmware N              firmware number, 0 to 4294967295 (default 12345)
+  --interface-version V     command interface version, 1.4 (each part 0-255) or
+                            a 32-bit word such as 0x01040000 (default 1.4)
+  --timer-period US         timer trigger period at power-on, 10 to 10000000
+                            microseconds (default 10000)
+  --reset-delay MS          time until the device listens again after a reset,
+                            0 to 600000 (default 500, 0 = at once)
+  --key-interval MS         keys closer than this get Status 1, 0 to 60000
+                            (default 20, 0 = off)
+  --max-clients N           connections served at once, 1 to 1000 (default 8);
+                            more are closed at once
+  --input P=LEVEL           level 0 or 1 of input P (0-3) at start
 
-Faults (CODE is a decimal or 0x command code, or "all"):
-  --fault CODE:delay=MS     answer late
+Faults (CODE is a command code 0 to 4294967295, or "all"):
+  --fault CODE:delay=MS     answer late, 0 to 600000 ms
   --fault CODE:drop         do not answer
   --fault CODE:stale        send a copy with counter - 1 first
-  --fault CODE:chunk=N      send the answer in pieces of N bytes
-  --fault CODE:error[=C]    answer with the error frame C (default 0xC0000000)
-  --fault CODE:length=N     put N into the Length field of the answer
+  --fault CODE:chunk=N      send the answer in pieces of N bytes, 1 to 1600
+  --fault CODE:error[=C]    answer with the error frame C (32 bits, default 0xC0000000)
+  --fault CODE:length=N     put N (32 bits) into the Length field of the answer
   --rst-after N             reset (RST) each connection after N answered commands
   --fin-after N             close (FIN) each connection after N answered commands
-  --stream-rate HZ          stream HZ datagrams a second whatever the triggers say
+                            (N up to 2^64-1, 0 = never)
+  --stream-rate HZ          stream HZ datagrams a second whatever the triggers say,
+                            0.1 to 1000000 (0 = off, the default)
   --stream-drop N           drop every N-th datagram
   --stream-dup N            send every N-th datagram twice
-  --stream-size N[:SIZE]    send every N-th datagram with SIZE bytes (default 49)
+  --stream-size N[:SIZE]    send every N-th datagram with SIZE bytes, 0 to 1472
+                            (default 49)
   --stream-sender N[:ADDR]  send every N-th datagram from ADDR (default: another 127.x.y.z)
+                            (N of the --stream options up to 4294967295, 0 = never)
 
 Output:
   -v, --verbose             log every frame
@@ -217,9 +268,9 @@ Output:
   --version                 the version of tavosim
 
 While it runs, standard input takes the commands
-  input P LEVEL             set input P (1-4) to LEVEL 0 or 1
-  error N MASK              set the error mask of axis N (bit 0 supply, 1 lost trigger,
-                            2 signal, 3 Venor message)
+  input P LEVEL             set input P (0-3) to LEVEL 0 or 1
+  error N MASK              set the error mask (0-15) of axis N (0-2): bit 0 supply,
+                            1 lost trigger, 2 signal, 3 Venor message
   quit                      stop
 )";
 }

@@ -31,14 +31,17 @@ bool Command(tavosim::Emulator& emu, const std::string& line) {
   if (!(in >> word)) return true;
   if (word == "quit") return false;
   int n = 0, v = 0;
-  if (word == "input" && in >> n >> v && n >= 1 && n <= 4 && (v == 0 || v == 1)) {
-    emu.setInputLevel(n - 1, v == 1);
+  std::string extra;
+  // Inputs and axes count from 0, as in the library.
+  const bool two = static_cast<bool>(in >> n >> v) && !(in >> extra);
+  if (word == "input" && two && n >= 0 && n <= 3 && (v == 0 || v == 1)) {
+    emu.setInputLevel(n, v == 1);
     std::cerr << "tavosim: input " << n << " = " << v << "\n";
-  } else if (word == "error" && in >> n >> v && n >= 1 && n <= 3 && v >= 0 && v <= 15) {
-    emu.withModel([&](tavosim::DeviceModel& m) { m.state.axes[n - 1].errorMask = static_cast<uint8_t>(v); });
+  } else if (word == "error" && two && n >= 0 && n <= 2 && v >= 0 && v <= 15) {
+    emu.withModel([&](tavosim::DeviceModel& m) { m.state.axes[n].errorMask = static_cast<uint8_t>(v); });
     std::cerr << "tavosim: error mask of axis " << n << " = " << v << "\n";
   } else {
-    std::cerr << "tavosim: unknown command '" << line << "' (input P LEVEL, error N MASK, quit)\n";
+    std::cerr << "tavosim: unknown command '" << line << "' (input P LEVEL with P 0-3, error N MASK with N 0-2, quit)\n";
   }
   return true;
 }

@@ -104,9 +104,10 @@ class BridgeOnBroker(Fixture):
         cls.emulators = []
         devices = []
         for i in range(cls.DEVICES):
-            # Axis 1 stands still at a known position, axis 2 ramps.
-            e = cls.emulator(i, "--firmware", str(20000 + i), "--axis", "1=incr,still",
-                             "--start", f"1={4096 * (i + 1)}", "--axis", "2=incr,ramp,40960")
+            # Axis 0 stands still at a known position, axis 1 ramps (tavosim
+            # counts axes and inputs from 0, as the library does).
+            e = cls.emulator(i, "--firmware", str(20000 + i), "--axis", "0=incr,still",
+                             "--start", f"0={4096 * (i + 1)}", "--axis", "1=incr,ramp,40960")
             cls.emulators.append(e)
             devices.append(device(f"dev{i}", e.address, position_ms=100, io_ms=100, lcd_ms=50,
                                   commands=(i == 0),
@@ -138,15 +139,15 @@ class BridgeOnBroker(Fixture):
             p = self.sub.wait_json(f"{PREFIX}/dev{i}/position", lambda p: len(p["axes"]) == 3)
             self.assertEqual(p["axes"][0]["counts"], 4096 * (i + 1))
             self.assertEqual(p["axes"][0]["value"], float(i + 1))
-        # The ramp of axis 2 (40960 counts/s) shows between two readings.
+        # The ramp of axis 1 (40960 counts/s) shows between two readings.
         first = self.sub.last_json(f"{PREFIX}/dev1/position")
         later = self.sub.wait_json(f"{PREFIX}/dev1/position", lambda p: p["time_ms"] >= first["time_ms"] + 300)
         rate = (later["axes"][1]["counts"] - first["axes"][1]["counts"]) / (later["time_ms"] - first["time_ms"]) * 1000
         self.assertAlmostEqual(rate, 40960, delta=40960 * 0.3)
         # An input level set on the emulator shows in io.
-        self.emulators[2].command("input 3 1")
+        self.emulators[2].command("input 2 1")
         self.sub.wait_json(f"{PREFIX}/dev2/io", lambda io: io["inputs"] == [0, 0, 1, 0])
-        # The LCD shows axis 1's position of device 4 (5.0000 units).
+        # The LCD shows axis 0's position of device 4 (5.0000 units).
         lcd = wait_until(lambda: self.sub.on(f"{PREFIX}/dev4/lcd"), 10, "the LCD text")
         self.assertIn("5.0000", lcd[-1].payload.decode())
         # Every message carries its sequence number, rising per device and topic.
@@ -169,7 +170,7 @@ class BridgeOnBroker(Fixture):
             # The timestamps advance by the period (1000 us) from sample to sample.
             samples = [s for b in got for s in b[1]]
             self.assertEqual(samples[-1][1][0][2] - samples[0][1][0][2], 1000 * (len(samples) - 1))
-            # Axis 1 stands still at its start position in every sample.
+            # Axis 0 stands still at its start position in every sample.
             self.assertEqual({s[1][0][1] for s in samples}, {4096 * (i + 1)})
             state = self.sub.last_json(f"{PREFIX}/dev{i}/state")
             self.assertEqual((state["dropped_samples"], state["device_losses"]), (0, 0))

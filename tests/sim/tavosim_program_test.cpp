@@ -142,7 +142,7 @@ uint8_t InputLevels(RawClient& c) {
 
 TEST(TavosimProgram, LogsConnectionsAndFramesAndTakesFaultsAndInputs) {
   const std::string address = tavosim::UniqueLoopbackAddress();
-  Program p({"--address", address, "-v", "--fault", "1025:error=0xC0000001", "--input", "2=1"}, true);
+  Program p({"--address", address, "-v", "--fault", "1025:error=0xC0000001", "--input", "1=1"}, true);  // inputs count from 0
   ASSERT_NE(p.firstLine(5s).find("listening on"), std::string::npos);
   RawClient c(address);
   auto version = c.call(1025, {0});
@@ -151,14 +151,14 @@ TEST(TavosimProgram, LogsConnectionsAndFramesAndTakesFaultsAndInputs) {
   EXPECT_TRUE(p.waitLog("connection 1 from ", 5s)) << p.log();
   EXPECT_TRUE(p.waitLog("client 1: code 1025", 5s)) << p.log();
   EXPECT_EQ(InputLevels(c), 0x02);
-  p.input("input 4 1");
-  EXPECT_TRUE(p.waitLog("input 4 = 1", 5s)) << p.log();
+  p.input("input 3 1");
+  EXPECT_TRUE(p.waitLog("input 3 = 1", 5s)) << p.log();
   EXPECT_EQ(InputLevels(c), 0x0A);
-  p.input("input 9 1");
-  EXPECT_TRUE(p.waitLog("unknown command 'input 9 1'", 5s)) << p.log();
+  p.input("input 4 1");  // there is no fifth input
+  EXPECT_TRUE(p.waitLog("unknown command 'input 4 1'", 5s)) << p.log();
   EXPECT_EQ(InputLevels(c), 0x0A);
-  p.input("error 2 4");  // encoder signal error on X2: bit 10 of its status word
-  EXPECT_TRUE(p.waitLog("error mask of axis 2 = 4", 5s)) << p.log();
+  p.input("error 1 4");  // encoder signal error on axis 1 (X2, channel 2): bit 10 of its status word
+  EXPECT_TRUE(p.waitLog("error mask of axis 1 = 4", 5s)) << p.log();
   auto pos = c.call(1281, {2});
   ASSERT_TRUE(pos);
   ASSERT_GE(pos->payload.size(), 2u);
@@ -169,8 +169,10 @@ TEST(TavosimProgram, LogsConnectionsAndFramesAndTakesFaultsAndInputs) {
 }
 
 TEST(TavosimProgram, BadOptionExitsWithTwo) {
-  Program p({"--axis", "9=incr"});
-  EXPECT_EQ(p.stop(0, 5s), 2);
+  for (const char* value : {"3=incr", "0=incr,sine,1e300"}) {
+    Program p({"--axis", value});
+    EXPECT_EQ(p.stop(0, 5s), 2) << value;
+  }
 }
 
 }  // namespace
