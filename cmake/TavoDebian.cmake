@@ -161,4 +161,6 @@ set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libtavolink1 (= ${tavo_deb_version})")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "libtavolink1 (= ${tavo_deb_version}), python3")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS python3-numpy)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+# The bridge talks to a broker, which may run on this machine or elsewhere.
+set(CPACK_DEBIAN_TAVOBRIDGE_PACKAGE_SUGGESTS mosquitto)
 include(CPack)

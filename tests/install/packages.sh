@@ -98,6 +98,9 @@ for tool in tavoctl tavosim tavopanel tavoscope tavobridge; do
   [ -e "$root/usr/bin/$tool" ] || continue
   got="$(bare "$root/usr/bin/$tool" --version 2>&1)" || fail "the packaged $tool does not run: $got"
   [ "$got" = "$tool $version" ] || fail "the packaged $tool --version printed '$got'"
+  # Its manual page comes from --help, which must work without a display.
+  got="$(bare "$root/usr/bin/$tool" --help 2>&1)" || fail "the packaged $tool --help failed without a display: $got"
+  grep -qi '^usage: ' <<<"$got" || fail "the packaged $tool --help printed no usage line: $got"
 done
 got="$(bare "$root/usr/bin/tavoctl" -d "$device" info 2>&1)" || fail "the packaged tavoctl info failed: $got"
 got="$(bare /usr/bin/python3 -E -s -c '

@@ -23,7 +23,8 @@ cmake --install "$build" --prefix "$stage" >"$work/install.log" || fail "cmake -
 for f in lib/libtavolink.so.$version lib/libtavolink.so.$major lib/libtavolink.so \
          include/tavolink.h lib/cmake/tavolink/tavolinkConfig.cmake \
          lib/cmake/tavolink/tavolinkConfigVersion.cmake lib/pkgconfig/tavolink.pc \
-         bin/tavoctl bin/tavoreset bin/tavosim share/doc/libtavolink1/copyright; do
+         bin/tavoctl bin/tavoreset bin/tavosim share/doc/libtavolink1/copyright \
+         share/man/man1/tavoctl.1.gz share/man/man1/tavoreset.1.gz share/doc/libtavolink-dev/html/index.html; do
   [ -e "$stage/$f" ] || fail "the installation lacks $f"
 done
 soname="$(readelf -d "$stage/lib/libtavolink.so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')"
