@@ -1,5 +1,7 @@
 """Loading the shared library and declaring the C signatures used."""
 
+from __future__ import annotations
+
 import ctypes
 import os
 import stat
@@ -61,13 +63,16 @@ _SIGNATURES = {
     "TavoReadIO": [_i32, _P(_i32), _P(_i32)],
     "TavoWriteIO": [_i32, _u32],
     "TavoGetDriverID": [ctypes.c_char_p, _u32],
+    "TavoGetDriverVersion": [_P(_i32)],
+    "TavoGetNetwork": [_i32, _P(_u32), _P(_u32), _P(_u32), _P(_i32)],
+    "TavoGetNumberOfConnectedAxis": [_i32, _P(_u32)],
     "TavoIncrPosToDouble": [_i64, _P(ctypes.c_double)],
     "TavoSetKey": [_i32, _i32],
     "TavoGet_LCD_Data": [_i32, _P(_u8), _u32, _P(_i32)],
 }
 
 
-def _library_name():
+def _library_name() -> str:
     if sys.platform == "win32":
         return "tavolink.dll"
     if sys.platform == "darwin":
@@ -75,7 +80,7 @@ def _library_name():
     return "libtavolink.so.%s" % LIBRARY_SOVERSION
 
 
-def _checked_override(path):
+def _checked_override(path: str) -> str:
     """The library file named by TAVOLINK_LIBRARY, refused unless it is an
     absolute path to a regular file that only its owner can change: a
     relative name would be looked up from the current folder, and a file
@@ -96,36 +101,53 @@ def _checked_override(path):
     return real
 
 
-def _installed_library():
-    """The library of the installation that this package belongs to: its
-    path relative to the package is written into _install.py when the
-    package is installed (a build tree has no such file)."""
+def _installed_beside() -> str | None:
+    """The library that the build installed together with this package: the
+    install step writes its path, relative to the package's folder (or
+    absolute), into _install.py, which exists only in an installed tree."""
     try:
-        from ._install import LIBRARY_PATH
+        from ._install import LIBRARY_PATH  # type: ignore[import-not-found]
     except ImportError:
         return None
-    path = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), LIBRARY_PATH))
+    here = os.path.dirname(os.path.abspath(__file__))
+    path = os.path.normpath(os.path.join(here, LIBRARY_PATH))
     return path if os.path.isfile(path) else None
 
 
-def load():
+def load() -> ctypes.CDLL:
     """Loads the library: the file named by TAVOLINK_LIBRARY if it is set,
-    else the library installed with this package, else the library by its
-    versioned name through the system's loader (never from the current
+    else the one installed beside the package, else the installed library by
+    its versioned name through the system's loader (never from the current
     folder)."""
     override = os.environ.get(LIBRARY_VARIABLE)
-    name = _checked_override(override) if override else _installed_library() or _library_name()
+    name = _checked_override(override) if override else _installed_beside() or _library_name()
     try:
         lib = ctypes.CDLL(name)
     except OSError as e:
         raise ImportError("cannot load the tavolink library %s: %s (install the tavolink "
-                          "package or set %s to the library file)"
+                          "library package, or set %s to the absolute path of the library file)"
                           % (name, e, LIBRARY_VARIABLE)) from None
     for function, argtypes in _SIGNATURES.items():
         f = getattr(lib, function)
         f.argtypes = argtypes
         f.restype = _u32
     return lib
+
+
+def loaded_file(library: ctypes.CDLL) -> str:
+    """The file of the library as the process mapped it (the name that the
+    loader resolved), or the name it was loaded by where that is unknown."""
+    probe = ctypes.cast(library.TavoGetDriverID, ctypes.c_void_p).value or 0
+    try:
+        with open("/proc/self/maps") as maps:
+            for line in maps:
+                fields = line.split(None, 5)
+                low, high = (int(x, 16) for x in fields[0].split("-"))
+                if low <= probe < high and len(fields) == 6:
+                    return fields[5].strip()
+    except (OSError, ValueError):
+        pass
+    return library._name
 
 
 lib = load()

@@ -1,31 +1,57 @@
 """The soft-realtime stream: samples taken by the device's timer trigger."""
 
-import collections
+from __future__ import annotations
+
 import ctypes
 import struct
+from typing import TYPE_CHECKING, Any, Iterator, NamedTuple, Union
 
+from . import _checks
 from ._library import lib
-from .errors import ClosesOnExit, TavoError, check
+from .errors import ClosesOnExit, TavoError, TavoTimeoutError, check
 
 try:
     import numpy
-except ImportError:  # numpy is optional: blocks are lists of Sample then
+except ImportError:  # numpy is optional: batches are lists of Sample then
     numpy = None
+
+if TYPE_CHECKING:
+    from .device import Device
 
 _FIFO_OVERFLOW = 0xA0000013
 
-#: One axis of a sample: status word, position (counts), timestamp and the
-#: analogue signals (A in the low, B in the high 16 bits).
-AxisSample = collections.namedtuple("AxisSample", "status position timestamp analogue")
-#: One sample: the trigger counter and an AxisSample for each of the 3 axes.
-Sample = collections.namedtuple("Sample", "trigger axes")
+#: The largest number of samples that one read may ask for.
+MAX_BATCH = 1 << 20
+
+
+class AxisSample(NamedTuple):
+    """One axis of a sample."""
+    status: int
+    """The axis's 16-bit status word."""
+    position: int
+    """The position in counts, signed."""
+    timestamp: int
+    """The axis's timestamp."""
+    analogue: int
+    """The analogue signals: A in the low, B in the high 16 bits."""
+
+
+class Sample(NamedTuple):
+    """One sample: the 16-bit trigger counter and an AxisSample for each of
+    the three axes."""
+    trigger: int
+    axes: tuple[AxisSample, AxisSample, AxisSample]
+
+
+#: A batch of samples: a numpy structured array, or a list of Sample.
+Batch = Union[Any, "list[Sample]"]
 
 _AXIS_FIELDS = (("status", 1000), ("position", 1001), ("timestamp", 1002), ("analogue", 1003))
 _FORMAT = {2: "H", 4: "I", 8: "q"}
 _NUMPY_TYPE = {2: "<u2", 4: "<u4", 8: "<i8"}
 
 
-def _field(handle, group, identifier):
+def _field(handle: int, group: int, identifier: int) -> tuple[int, int]:
     """(offset, size) of a field in a converted entry, from the library."""
     at, size = ctypes.c_void_p(), ctypes.c_int32()
     check(lib.TavoGetDataFieldPtr(handle, None, group, identifier, ctypes.byref(at),
@@ -34,36 +60,58 @@ def _field(handle, group, identifier):
 
 
 class Stream(ClosesOnExit):
-    """Switches the timer trigger and soft-realtime mode on while it is open
-    (use it with "with") and off again. Iterating yields blocks of samples
-    as they arrive: numpy structured arrays when numpy is installed (fields
-    "trigger" and "axes", with axes["position"] of shape (n, 3)), else lists
-    of Sample."""
+    """The samples that the device's timer trigger takes, from Device.stream().
 
-    def __init__(self, device, rate_hz, batch, timeout_ms, use_numpy=None):
-        if not 0.1 <= rate_hz <= 100000:
-            raise ValueError("rate_hz must be from 0.1 to 100000, not %r" % (rate_hz,))
-        if batch < 1:
-            raise ValueError("batch must be at least 1")
-        self.device, self.rate_hz, self.batch, self.timeout_ms = device, rate_hz, batch, timeout_ms
-        self.use_numpy = numpy is not None if use_numpy is None else bool(use_numpy)
+    While it is open (use it with "with") the timer trigger and the
+    soft-realtime mode are on; closing switches them off again. Iterating
+    over an open stream yields one Sample at a time, as they arrive;
+    batches() yields what has arrived in blocks instead, read() one block
+    and take() a given number. Blocks are numpy structured arrays when numpy
+    is used (fields "trigger" and "axes", with axes["position"] of shape
+    (n, 3)), else lists of Sample.
+
+    rate_hz: samples per second, 0.1 to 100000; batch: the largest block
+    that read() returns by default, 1 to MAX_BATCH; timeout_ms: how long a
+    read waits for the first sample (negative: without limit); use_numpy:
+    None to use numpy when it is installed. overflows counts the times the
+    library reported that samples were lost because they were not read in
+    time."""
+
+    device: Device
+    rate_hz: float
+    batch: int
+    timeout_ms: int
+    use_numpy: bool
+    entry_size: int
+    overflows: int
+
+    def __init__(self, device: Device, rate_hz: float = 100.0, batch: int = 256,
+                 timeout_ms: int = 2000, use_numpy: bool | None = None) -> None:
+        self.rate_hz = _checks.real(rate_hz, "rate_hz", 0.1, 100000)
+        self.batch = _checks.integer(batch, "batch", 1, MAX_BATCH)
+        self.timeout_ms = _checks.integer(timeout_ms, "timeout_ms", _checks.INT32_MIN,
+                                          _checks.INT32_MAX)
+        if use_numpy is not None and not isinstance(use_numpy, bool):
+            raise TypeError("use_numpy must be None, True or False, not %r" % (use_numpy,))
+        self.use_numpy = numpy is not None if use_numpy is None else use_numpy
         if self.use_numpy and numpy is None:
-            raise ValueError("numpy is not installed")
+            raise ValueError("use_numpy is True but numpy is not installed")
+        self.device = device
         self.overflows = 0
         self._on = False
-        handle = device.handle
         size = ctypes.c_int32()
-        check(lib.TavoSizeOfFIFOEntry(handle, ctypes.byref(size)), "reading the entry size")
+        check(lib.TavoSizeOfFIFOEntry(device.handle, ctypes.byref(size)), "reading the entry size")
         self.entry_size = size.value
-        self._buffer = ctypes.create_string_buffer(self.entry_size * batch)
-        self._trigger = _field(handle, 0, 1)
-        self._axes = [[_field(handle, group, ident) for _, ident in _AXIS_FIELDS]
+        self._buffer = ctypes.create_string_buffer(self.entry_size * self.batch)
+        self._trigger = _field(device.handle, 0, 1)
+        self._axes = [[_field(device.handle, group, ident) for _, ident in _AXIS_FIELDS]
                       for group in (1, 2, 3)]
 
-    def open(self):
+    def open(self) -> Stream:
+        """Starts the timer trigger and the soft-realtime mode."""
         handle = self.device.handle
-        check(lib.TavoSetTimerTriggerPeriod(handle, int(round(1e6 / self.rate_hz))),
-              "setting the sample period")
+        period = int(round(1e6 / self.rate_hz))
+        check(lib.TavoSetTimerTriggerPeriod(handle, period), "setting the sample period")
         check(lib.TavoEnableTimerTrigger(handle, 1), "starting the timer trigger")
         try:
             check(lib.TavoSelectMode(handle, 1), "switching to soft-realtime mode")
@@ -73,7 +121,8 @@ class Stream(ClosesOnExit):
         self._on = True
         return self
 
-    def close(self):
+    def close(self) -> None:
+        """Switches the soft-realtime mode and the timer trigger off."""
         if self._on:
             self._on = False
             handle = self.device.handle
@@ -82,12 +131,14 @@ class Stream(ClosesOnExit):
             finally:
                 lib.TavoEnableTimerTrigger(handle, 0)
 
-    def read(self, max_samples=None, timeout_ms=None):
-        """The samples that have arrived (at most max_samples, default the
-        batch size), waiting up to timeout_ms for the first. Raises
-        TimeoutError when none came."""
-        want = self.batch if max_samples is None else min(max_samples, self.batch)
-        timeout = self.timeout_ms if timeout_ms is None else timeout_ms
+    def _read_raw(self, max_samples: int | None, timeout_ms: int | None) -> tuple[bytes, int]:
+        want = self.batch if max_samples is None else _checks.integer(
+            max_samples, "max_samples", 1, MAX_BATCH)
+        timeout = self.timeout_ms if timeout_ms is None else _checks.integer(
+            timeout_ms, "timeout_ms", _checks.INT32_MIN, _checks.INT32_MAX)
+        # The buffer holds exactly the number of entries passed as the maximum.
+        if len(self._buffer) < want * self.entry_size:
+            self._buffer = ctypes.create_string_buffer(want * self.entry_size)
         got = ctypes.c_uint32()
         rc = lib.TavoReadFIFOData(self.device.handle, self._buffer, want, ctypes.byref(got),
                                   timeout)
@@ -95,28 +146,48 @@ class Stream(ClosesOnExit):
             self.overflows += 1  # samples were lost before these; the stream goes on
         else:
             check(rc, "reading the samples")
-        if got.value == 0 and want > 0:
-            raise TimeoutError("no sample arrived for %d ms" % timeout)
-        raw = self._buffer.raw[:got.value * self.entry_size]
-        return self._as_array(raw, got.value) if self.use_numpy else self._as_samples(raw)
+        n = min(got.value, want)
+        if n == 0:
+            raise TavoTimeoutError(0, "reading the samples",
+                                   "no sample arrived within %d ms" % timeout)
+        return self._buffer.raw[:n * self.entry_size], n
 
-    def take(self, count):
-        """Exactly count samples, in one array or list."""
-        blocks, left = [], count
+    def read(self, max_samples: int | None = None, timeout_ms: int | None = None) -> Batch:
+        """The samples that have arrived, at most max_samples (1 to
+        MAX_BATCH, default the batch size), waiting up to timeout_ms (default
+        the stream's) for the first. Raises TavoTimeoutError, also a
+        TimeoutError, when none came."""
+        raw, n = self._read_raw(max_samples, timeout_ms)
+        return self._as_array(raw, n) if self.use_numpy else self._as_samples(raw)
+
+    def take(self, count: int) -> Batch:
+        """Exactly count samples, in one block."""
+        left = _checks.integer(count, "count", 0, _checks.UINT32_MAX)
+        blocks = []
         while left > 0:
-            block = self.read(left)
+            block = self.read(min(left, self.batch))
             blocks.append(block)
             left -= len(block)
         if self.use_numpy:
             return numpy.concatenate(blocks) if blocks else numpy.empty(0, self.dtype())
         return [s for block in blocks for s in block]
 
-    def __iter__(self):
+    def batches(self) -> Iterator[Batch]:
+        """Yields blocks of the samples as they arrive, while the stream is
+        open (up to the batch size each)."""
         while self._on:
             yield self.read()
 
-    def dtype(self):
+    def __iter__(self) -> Iterator[Sample]:
+        """Yields one Sample at a time while the stream is open."""
+        while self._on:
+            raw, _ = self._read_raw(None, None)
+            yield from self._as_samples(raw)
+
+    def dtype(self) -> Any:
         """The numpy dtype of one converted entry, from the library's offsets."""
+        if numpy is None:
+            raise ValueError("numpy is not installed")
         base = self._axes[0][0][0]
         axis = numpy.dtype({"names": [n for n, _ in _AXIS_FIELDS],
                             "formats": [_NUMPY_TYPE[s] for _, s in self._axes[0]],
@@ -127,15 +198,15 @@ class Stream(ClosesOnExit):
                             "offsets": [self._trigger[0], base],
                             "itemsize": self.entry_size})
 
-    def _as_array(self, raw, n):
+    def _as_array(self, raw: bytes, n: int) -> Any:
         return numpy.frombuffer(raw, dtype=self.dtype(), count=n).copy()
 
-    def _as_samples(self, raw):
+    def _as_samples(self, raw: bytes) -> list[Sample]:
         samples = []
         for at in range(0, len(raw), self.entry_size):
-            def value(field):
+            def value(field: tuple[int, int]) -> int:
                 offset, size = field
                 return struct.unpack_from("=" + _FORMAT[size], raw, at + offset)[0]
-            samples.append(Sample(value(self._trigger),
-                                  tuple(AxisSample(*map(value, fields)) for fields in self._axes)))
+            axes = tuple(AxisSample(*map(value, fields)) for fields in self._axes)
+            samples.append(Sample(value(self._trigger), axes))  # type: ignore[arg-type]
         return samples

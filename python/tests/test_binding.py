@@ -1,6 +1,8 @@
 """Tests of the Python binding against the device emulator.
 
-Run from the repository:  TAVOLINK_LIBRARY=$PWD/build/default/lib/libtavolink.so.1 \
+Run from the repository (scripts/test.d/35-python.sh runs them this way, in
+a virtual environment and under AddressSanitizer too):
+    TAVOLINK_LIBRARY=$PWD/build/default/lib/libtavolink.so.1 \
     PYTHONPATH=build/default/python python3 -m unittest discover -s python/tests
 """
 
@@ -99,12 +101,14 @@ class DeviceFunctions(OnEmulator):
     def test_identity(self):
         d = self.device
         self.assertEqual(d.firmware, "00012345")
-        self.assertEqual(d.serial_number, "12345678")
-        self.assertEqual(d.ident_number, "1034567-01")
-        self.assertEqual(d.mac, "02:54:41:56:4f:01")
-        self.assertEqual(d.interface_version, (1, 4))
+        self.assertEqual(d.serial_number(), "12345678")
+        self.assertEqual(d.ident_number(), "1034567-01")
+        self.assertEqual(d.mac(), "02:54:41:56:4f:01")
+        self.assertEqual(d.interface_version(), (1, 4))
+        self.assertIsNone(d.network())
+        self.assertEqual(d.connected_axes(), 3)
         self.assertEqual(len(d.connections()), 1)
-        self.assertTrue(d.connections()[0][1].endswith(":1050"))
+        self.assertEqual(d.connections()[0].local, self.emulator.address + ":1050")
 
     def test_positions_of_the_three_axes(self):
         axes = self.device.axes
@@ -124,11 +128,11 @@ class DeviceFunctions(OnEmulator):
     def test_ports(self):
         inputs, outputs = self.device.inputs, self.device.outputs
         self.assertEqual((len(inputs), len(outputs)), (4, 4))
-        self.assertEqual([p.level for p in inputs], [0, 1, 0, 0])
-        for level in (1, 0):
-            outputs[3].level = level
-            self.assertEqual(outputs[3].level, level)
-        self.assertEqual(self.device.axes[1].supply, (True, False))
+        self.assertEqual([p.level() for p in inputs], [0, 1, 0, 0])
+        for level in (1, 0, True, False):
+            outputs[3].set_level(level)
+            self.assertEqual(outputs[3].level(), int(level))
+        self.assertEqual(self.device.axes[1].supply(), (True, False))
 
     def test_keys_and_lcd(self):
         for key in ("1", "2", "point", "5"):
@@ -137,7 +141,7 @@ class DeviceFunctions(OnEmulator):
         self.assertTrue(self.device.lcd().startswith("posi"))
         self.device.press("leave")
         self.assertNotEqual(self.device.display_text().strip(), "12.5")
-        with self.assertRaises(KeyError):
+        with self.assertRaises(ValueError):
             self.device.press("no such key")
         with self.assertRaises(tavolink.TavoError) as caught:
             self.device.press(99)  # no key of the device
@@ -198,10 +202,17 @@ class Streaming(OnEmulator):
 
     def test_iteration_and_switching_off(self):
         with self.device.stream(rate_hz=200, batch=16) as s:
-            for block in s:
+            for block in s.batches():
                 self.assertGreater(len(block), 0)
                 self.assertLessEqual(len(block), 16)
                 break
+            triggers = []
+            for sample in s:
+                self.assertIsInstance(sample, tavolink.Sample)
+                triggers.append(sample.trigger)
+                if len(triggers) == 20:
+                    break
+            self.assert_consecutive(triggers)
         count = ctypes.c_int32(-1)
         _library.lib.TavoFIFOEntryCount(self.device.handle, ctypes.byref(count))
         self.assertEqual(count.value, 0)  # normal mode again: no FIFO
@@ -235,7 +246,7 @@ class Reset(unittest.TestCase):
             while True:
                 try:
                     with tavolink.Device(emulator.address, timeout_ms=200) as again:
-                        self.assertEqual(again.serial_number, "12345678")
+                        self.assertEqual(again.serial_number(), "12345678")
                     break
                 except tavolink.TavoError:
                     if time.monotonic() > deadline:
