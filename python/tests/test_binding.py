@@ -9,8 +9,10 @@ a virtual environment and under AddressSanitizer too):
 import ctypes
 import os
 import stat
+import sys
 import tempfile
 import time
+import types
 import unittest
 
 import tavolink
@@ -51,6 +53,23 @@ class ErrorsAndLoading(unittest.TestCase):
         if not named:
             self.skipTest("%s is not set" % _library.LIBRARY_VARIABLE)
         self.assertEqual(_library.lib._name, os.path.realpath(named))
+        self.assertEqual(tavolink.library_file(), os.path.realpath(named))
+
+    def test_library_beside_the_package_is_found_by_the_install_hint(self):
+        package = os.path.dirname(os.path.abspath(tavolink.__file__))
+        with tempfile.TemporaryDirectory() as folder:
+            present = os.path.join(folder, _library._library_name())
+            open(present, "wb").close()
+            cases = [(os.path.relpath(present, package), present), (present, present),
+                     (os.path.join(os.path.relpath(folder, package), "none.so.1"), None)]
+            for hint, expected in cases:
+                with self.subTest(hint=hint):
+                    sys.modules["tavolink._install"] = types.SimpleNamespace(LIBRARY_PATH=hint)
+                    try:
+                        self.assertEqual(_library._installed_beside(), expected)
+                    finally:
+                        del sys.modules["tavolink._install"]
+        self.assertIsNone(_library._installed_beside(), "no hint in a build tree")
 
     def test_unsafe_library_paths_are_refused(self):
         with tempfile.TemporaryDirectory() as folder:
