@@ -3,6 +3,7 @@ alive, exceptions of the built-in kinds, and the report of python3 -m
 tavolink, which says what the command-line tool's info command says."""
 
 import gc
+import json
 import os
 import subprocess
 import sys
@@ -116,31 +117,39 @@ class Report(unittest.TestCase):
         return subprocess.run([sys.executable, "-m", "tavolink", *args], capture_output=True,
                               text=True, timeout=60)
 
-    @staticmethod
-    def fields(text):
-        """The report's lines as (name, value), the connection list left out:
-        its client ports differ from run to run."""
-        lines = text.splitlines()
-        lines = lines[:[l.split(":")[0] for l in lines].index("connections") + 1]
-        return [tuple(part.strip() for part in l.split(":", 1)) for l in lines]
-
     def test_report_says_what_the_tool_says(self):
         program = tavoctl_program()
         if not os.access(program, os.X_OK):
             self.skipTest("tavoctl is not built (%s)" % program)
         with Emulator("--axis", "3=none") as emulator:
-            ours = self.run_module(emulator.address)
-            tool = subprocess.run([program, "-d", emulator.address, "info"], capture_output=True,
-                                  text=True, timeout=60)
-        self.assertEqual((ours.returncode, ours.stderr), (0, ""))
-        self.assertEqual(tool.returncode, 0, tool.stderr)
-        ours_fields, tool_fields = self.fields(ours.stdout), self.fields(tool.stdout)
-        self.assertEqual([n for n, _ in ours_fields[1:]], [n for n, _ in tool_fields[1:]])
-        self.assertEqual(ours_fields[2:], tool_fields[2:])  # from the device on, word for word
-        self.assertIn(("serial", "12345678"), ours_fields)
-        self.assertIn(("axis 2", "none"), ours_fields)
-        self.assertEqual(ours_fields[0], ("binding", "%s (Python)" % tavolink.__version__))
-        self.assertIn(tavolink.driver_id(), dict(ours_fields)["library"])
+            ours = [self.run_module(emulator.address, *json) for json in ([], ["--json"])]
+            tool = [subprocess.run([program, "-d", emulator.address, *json, "info"],
+                                   capture_output=True, text=True, timeout=60)
+                    for json in ([], ["--json"])]
+        for run in ours + tool:
+            self.assertEqual((run.returncode, run.stderr), (0, ""))
+        ours_doc, tool_doc = json.loads(ours[1].stdout), json.loads(tool[1].stdout)
+        # The same document but for the program's own version, the library
+        # file (the tool's may be another build) and the client's port.
+        self.assertEqual(ours_doc.pop("binding"), tavolink.__version__)
+        self.assertEqual(tool_doc.pop("tavoctl"), tavolink.__version__)
+        self.assertEqual(ours_doc["library"].pop("file"), tavolink.library_file())
+        tool_doc["library"].pop("file")
+        for doc in (ours_doc, tool_doc):
+            for c in doc["connections"]:
+                c.pop("remote_port")
+                c.pop("id")
+        self.assertEqual(ours_doc, tool_doc)
+        self.assertEqual(ours_doc["axes"][2], {"index": 2, "present": False})
+        self.assertEqual(ours_doc["device"]["serial"], "12345678")
+        # The text: the same lines but for the first (the program and its
+        # version), the library's file and the connection list.
+        ours_lines, tool_lines = ours[0].stdout.splitlines(), tool[0].stdout.splitlines()
+        end = [l.split(":")[0] for l in tool_lines].index("connections")
+        self.assertEqual(ours_lines[2:end], tool_lines[2:end])
+        self.assertEqual(ours_lines[0].split(), ["binding:", tavolink.__version__, "(Python)"])
+        self.assertEqual(ours_lines[1].rsplit(", ", 1)[0], tool_lines[1].rsplit(", ", 1)[0])
+        self.assertEqual(ours_lines[end], tool_lines[end])
 
     def test_failures_and_mistakes(self):
         absent = self.run_module(unique_address(), "--timeout", "300")
