@@ -26,7 +26,12 @@ rm -rf "$work" && mkdir -p "$work"
 # An emulator on a loopback address of this run's own (from the pid).
 address="127.201.$(($$ >> 8 & 255)).$(($$ & 255 | 1))"
 sim_pid=
-stop_sim() { [ -z "$sim_pid" ] || { kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null || true; }; }
+stop_sim() {
+  [ -n "$sim_pid" ] || return 0
+  kill "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+  sim_pid=
+}
 trap stop_sim EXIT
 timeout 300 "$build/sim/tavosim" --address "$address" >"$work/tavosim.log" 2>&1 &
 sim_pid=$!
@@ -63,7 +68,7 @@ if ! ldconfig -p | grep -q "libtavolink.so.${version%%.*} "; then
 fi
 (cd "$work" && vpy LD_LIBRARY_PATH="$build/lib" "$vpython" -m tavolink "$address") >"$work/report.txt" \
   || { cat "$work/report.txt" >&2; fail "python3 -m tavolink failed"; }
-grep -q "^serial: *12345678$" "$work/report.txt" && grep -q "^library: *libtavolink.so.$version," "$work/report.txt" \
+grep -q "^serial: *12345678$" "$work/report.txt" && grep -qx "library: *[0-9]*, driver version [0-9]*, $build/lib/libtavolink.so.$version" "$work/report.txt" \
   || { cat "$work/report.txt" >&2; fail "python3 -m tavolink printed no report of the device"; }
 (cd "$work" && vpy TAVOLINK_LIBRARY="$library" "$vpython" -m pydoc tavolink.device) >"$work/pydoc.txt" \
   && grep -q "class Device" "$work/pydoc.txt" || fail "pydoc could not render tavolink.device"
