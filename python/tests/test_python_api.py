@@ -121,7 +121,7 @@ class Report(unittest.TestCase):
         program = tavoctl_program()
         if not os.access(program, os.X_OK):
             self.skipTest("tavoctl is not built (%s)" % program)
-        with Emulator("--axis", "3=none") as emulator:
+        with Emulator("--axis", "2=none") as emulator:
             ours = [self.run_module(emulator.address, *json) for json in ([], ["--json"])]
             tool = [subprocess.run([program, "-d", emulator.address, *json, "info"],
                                    capture_output=True, text=True, timeout=60)
