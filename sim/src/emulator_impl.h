@@ -15,6 +15,8 @@
 
 namespace tavosim {
 
+struct StreamFaults;  // stream.cpp
+
 struct Emulator::Impl final : detail::Services {
   Impl(DeviceConfig config, const std::string& address);
   ~Impl() override;
@@ -32,9 +34,14 @@ struct Emulator::Impl final : detail::Services {
   void requestReset() override;
   void streamChanged() override;
 
-  // The stream (stream.cpp)
+  // The stream (stream.cpp): the loop schedules, collectDue builds what is
+  // due, sendWithFaults applies the stream faults and sends.
   void streamLoop();
+  std::size_t collectDue(Clock::time_point now, std::chrono::nanoseconds period, bool scheduled,
+                         Clock::time_point& due);
   void buildPacket(std::size_t count, Clock::time_point now, uint64_t firstTrigger);
+  uint64_t sendWithFaults(std::size_t count, const StreamFaults& f, int wrongSender, uint32_t ip,
+                          uint16_t port);
 
   mutable std::mutex mu;
   std::condition_variable cv;        // model changes, datagrams sent

@@ -40,12 +40,6 @@ std::chrono::nanoseconds StreamPeriod(const DeviceModel& m, const Faults& f) {
   return std::chrono::nanoseconds(0);
 }
 
-// The stream faults of one pass, copied under the lock (without the
-// command faults, whose copy would allocate).
-struct StreamFaults {
-  uint32_t dropEvery, duplicateEvery, wrongSizeEvery, wrongSenderEvery;
-  std::size_t wrongSize;
-};
 // The socket of the datagrams from a wrong sender: bound to `address`, or
 // to a fresh loopback address when it is empty. An address that is no
 // dotted IPv4 address, or one that cannot be bound, gives no socket: those
@@ -58,6 +52,13 @@ int OpenWrongSender(const std::string& address) {
   }
 }
 }  // namespace
+
+// The stream faults of one pass, copied under the lock (without the
+// command faults, whose copy would allocate).
+struct StreamFaults {
+  uint32_t dropEvery, duplicateEvery, wrongSizeEvery, wrongSenderEvery;
+  std::size_t wrongSize;
+};
 
 void Emulator::Impl::streamLoop() {
   std::unique_lock lock(mu);
@@ -86,25 +87,7 @@ void Emulator::Impl::streamLoop() {
       due = now + period;
     }
     model.advance(now);
-    // Timer (or forced-rate) samples that are due, taken at their own
-    // instants: a burst catches up with the schedule after a late wake-up.
-    std::size_t count = 0;
-    if (scheduled && due <= now) {
-      const uint64_t behind = static_cast<uint64_t>((now - due) / period);
-      const uint64_t limit = std::max<uint64_t>(kMaxBacklog, static_cast<uint64_t>(kMaxLag / period));
-      if (behind > limit) {  // samples lost: the device reports a lost trigger
-        due += period * (behind - 1);
-        for (auto& a : model.state.axes) a.errorMask |= 0x02;
-      }
-      while (due <= now && count < kMaxBatch) {
-        buildPacket(count++, due, model.triggerCount(due));
-        due += period;
-      }
-    }
-    while (model.state.eventTriggers > 0 && count < kMaxBatch) {
-      --model.state.eventTriggers;
-      buildPacket(count++, now, model.triggerCount(now));
-    }
+    const std::size_t count = collectDue(now, period, scheduled, due);
     if (count > 0) {
       const uint32_t ip = model.state.destIp;
       const uint16_t port = model.state.destPort;
@@ -113,34 +96,7 @@ void Emulator::Impl::streamLoop() {
       if (f.wrongSenderEvery && wrongFd < 0) wrongFd = OpenWrongSender(faults.wrongSenderAddress);
       const int wrong = wrongFd;
       lock.unlock();
-      if (udpFd < 0) udpFd = detail::OpenUdpFrom(device.addressHostOrder());
-      const sockaddr_in to = detail::MakeAddress(ip, port);
-      msgs.clear();
-      iovs.clear();
-      auto queue = [&](std::vector<uint8_t>& p) {
-        iovs.push_back({p.data(), p.size()});
-        mmsghdr m{};
-        m.msg_hdr.msg_name = const_cast<sockaddr_in*>(&to);
-        m.msg_hdr.msg_namelen = sizeof to;
-        m.msg_hdr.msg_iovlen = 1;
-        msgs.push_back(m);
-      };
-      uint64_t sent = 0;
-      for (std::size_t i = 0; i < count; ++i) {
-        const uint64_t n = ++datagramIndex;
-        std::vector<uint8_t>& p = packets[i];
-        if (f.dropEvery && n % f.dropEvery == 0) continue;
-        if (f.wrongSizeEvery && n % f.wrongSizeEvery == 0) p.resize(f.wrongSize, 0);
-        if (f.wrongSenderEvery && n % f.wrongSenderEvery == 0) {
-          if (wrong >= 0)
-            sent += ::sendto(wrong, p.data(), p.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                             sizeof to) > 0;
-          continue;
-        }
-        queue(p);
-        if (f.duplicateEvery && n % f.duplicateEvery == 0) queue(p);
-      }
-      if (udpFd >= 0) sent += sendQueued();
+      const uint64_t sent = sendWithFaults(count, f, wrong, ip, port);
       lock.lock();
       datagrams += sent;
       cv.notify_all();
@@ -152,6 +108,67 @@ void Emulator::Impl::streamLoop() {
       return stopping || !model.state.streaming || model.state.eventTriggers > 0;
     });
   }
+}
+
+// Builds what is due at `now` into packets[0..count): timer (or forced-rate)
+// samples at their own instants, so that a burst catches up with the
+// schedule after a late wake-up, then the software and external triggers.
+std::size_t Emulator::Impl::collectDue(Clock::time_point now, std::chrono::nanoseconds period,
+                                       bool scheduled, Clock::time_point& due) {
+  std::size_t count = 0;
+  if (scheduled && due <= now) {
+    const uint64_t behind = static_cast<uint64_t>((now - due) / period);
+    const uint64_t limit = std::max<uint64_t>(kMaxBacklog, static_cast<uint64_t>(kMaxLag / period));
+    if (behind > limit) {  // samples lost: the device reports a lost trigger
+      due += period * (behind - 1);
+      for (auto& a : model.state.axes) a.errorMask |= 0x02;
+    }
+    while (due <= now && count < kMaxBatch) {
+      buildPacket(count++, due, model.triggerCount(due));
+      due += period;
+    }
+  }
+  while (model.state.eventTriggers > 0 && count < kMaxBatch) {
+    --model.state.eventTriggers;
+    buildPacket(count++, now, model.triggerCount(now));
+  }
+  return count;
+}
+
+// Sends packets[0..count) to ip:port, outside the lock, with the stream
+// faults applied by datagram number: dropped, cut or padded, sent from the
+// wrong sender, or sent twice. Returns the datagrams sent.
+uint64_t Emulator::Impl::sendWithFaults(std::size_t count, const StreamFaults& f, int wrongSender,
+                                        uint32_t ip, uint16_t port) {
+  if (udpFd < 0) udpFd = detail::OpenUdpFrom(device.addressHostOrder());
+  const sockaddr_in to = detail::MakeAddress(ip, port);
+  msgs.clear();
+  iovs.clear();
+  auto queue = [&](std::vector<uint8_t>& p) {
+    iovs.push_back({p.data(), p.size()});
+    mmsghdr m{};
+    m.msg_hdr.msg_name = const_cast<sockaddr_in*>(&to);
+    m.msg_hdr.msg_namelen = sizeof to;
+    m.msg_hdr.msg_iovlen = 1;
+    msgs.push_back(m);
+  };
+  uint64_t sent = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const uint64_t n = ++datagramIndex;
+    std::vector<uint8_t>& p = packets[i];
+    if (f.dropEvery && n % f.dropEvery == 0) continue;
+    if (f.wrongSizeEvery && n % f.wrongSizeEvery == 0) p.resize(f.wrongSize, 0);
+    if (f.wrongSenderEvery && n % f.wrongSenderEvery == 0) {
+      if (wrongSender >= 0)
+        sent += ::sendto(wrongSender, p.data(), p.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                         sizeof to) > 0;
+      continue;
+    }
+    queue(p);
+    if (f.duplicateEvery && n % f.duplicateEvery == 0) queue(p);
+  }
+  if (udpFd >= 0) sent += sendQueued();
+  return sent;
 }
 
 // Sends the datagrams of msgs/iovs (one vector each), in order. Where the
