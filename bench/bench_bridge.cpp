@@ -171,15 +171,17 @@ struct Plant {
     ~Plant() { Stop(broker); }
 
     // A bridge for the first n devices; returns its process id.
-    pid_t Bridge(int n, int qos, const std::string &trigger, uint32_t batchMax, int batchMs) {
+    pid_t Bridge(int n, int qos, const std::string &trigger, uint32_t batchMax, int batchMs,
+                 uint32_t periodUs = kPeriodUs, bool polls = false) {
         const std::string path = dir + "/bridge-" + std::to_string(n) + "-" + std::to_string(qos) + ".toml";
         std::ofstream c(path);
         c << "[bridge]\nprefix = \"bench\"\n[broker]\nhost = \"" << host << "\"\nport = " << port
           << "\nclient_id = \"bench-" << getpid() << "\"\nqos = " << qos << "\n";
         for (int i = 0; i < n; ++i)
             c << "[[device]]\nname = \"d" << i << "\"\naddress = \"" << devices[i]->address()
-              << "\"\nposition_ms = 0\nio_ms = 0\nlcd_ms = 0\n[device.stream]\ntrigger = \"" << trigger
-              << "\"\nperiod_us = " << kPeriodUs << "\nbatch_max = " << batchMax << "\nbatch_ms = " << batchMs
+              << "\"\n" << (polls ? "" : "position_ms = 0\nio_ms = 0\nlcd_ms = 0\n")
+              << "[device.stream]\ntrigger = \"" << trigger
+              << "\"\nperiod_us = " << periodUs << "\nbatch_max = " << batchMax << "\nbatch_ms = " << batchMs
               << "\nqueue_samples = 1000000\n";
         c.close();
         return Spawn({TAVOBRIDGE_PATH, "--config", path}, path + ".log");
@@ -230,11 +232,12 @@ struct BridgedRun {
     Usage usage;
 };
 
-BridgedRun BridgedRate(Plant &plant, int n, int qos, double seconds) {
+BridgedRun BridgedRate(Plant &plant, int n, int qos, double seconds, uint32_t periodUs = kPeriodUs,
+                       bool polls = false) {
     Subscriber sub(plant.host, plant.port, "bench/+/samples");
-    const pid_t bridge = plant.Bridge(n, qos, "timer", 1000, 50);
+    const pid_t bridge = plant.Bridge(n, qos, "timer", 1000, 50, periodUs, polls);
     const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (sub.counter.samples < static_cast<uint64_t>(n) * 1000) {
+    while (sub.counter.samples < static_cast<uint64_t>(n) * 1000000 / periodUs / 20) {
         if (Clock::now() > deadline) Fail("waiting for samples through the bridge", "see the bridge's log in /tmp/bench_bridge-*");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -320,6 +323,10 @@ int main(int argc, char **argv) {
     if (!report.Smoke()) {
         report.Add({"9 bridge", "bridge CPU per device, 8 devices at 20 kHz, QoS 1", eight.cpu * 100 / 8, "% of a core", 0, "", Goal::None()});
         report.Add({"9 bridge", "bridge resident memory per added device", (eight.rssKb - one.rssKb) / 7 / 1024, "MiB", 0, "", Goal::None()});
+        // A typical plant device: 1 kHz stream, positions 1/s, I/O 1/s, LCD 2/s.
+        const BridgedRun typical = BridgedRate(plant, 8, 1, seconds * 2, 1000, true);
+        report.Add({"9 bridge", "bridge CPU per device, 8 devices at 1 kHz with polls, QoS 1", typical.usage.cpu * 100 / 8,
+                    "% of a core", 0, "", Goal::None()});
     }
 
     // 2. Latency, one sample per message.

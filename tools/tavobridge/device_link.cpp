@@ -90,8 +90,18 @@ uint64_t DeviceLink::NextSeq(const std::string& topic) {
 
 bool DeviceLink::Wait(milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
-  wake_.wait_for(lock, timeout, [this] { return stopping_ || !commands_.empty() || announce_; });
+  wake_.wait_for(lock, timeout, [this] { return stopping_ || !commands_.empty() || announce_ || dataReady_; });
+  dataReady_ = false;
   return stopping_;
+}
+
+void DeviceLink::OnData(int32_t, int32_t, void* self) {
+  auto* link = static_cast<DeviceLink*>(self);
+  {
+    std::lock_guard<std::mutex> lock(link->mutex_);
+    link->dataReady_ = true;
+  }
+  link->wake_.notify_all();
 }
 
 void DeviceLink::Run() {
@@ -235,6 +245,12 @@ void DeviceLink::StartStream() {
     step = "switching the external trigger on";
     rc = TavoEnableExternalTrigger(handle_, 1);
   }
+  // The library calls back once a whole batch waits in its FIFO; smaller
+  // batches are read at the latest a quarter of batch_ms after they began.
+  if (rc == 0) {
+    step = "setting the data callback";
+    rc = TavoSetDataCallback(handle_, this, 1, static_cast<int32_t>(s.batchMax), &DeviceLink::OnData);
+  }
   if (rc == 0) {
     step = "switching to soft-realtime mode";
     rc = TavoSelectMode(handle_, 1);
@@ -255,7 +271,7 @@ void DeviceLink::ReadStream(int waitMs) {
   const StreamConfig& s = device_.stream;
   const uint32_t want = s.batchMax - static_cast<uint32_t>(batch_.size());
   uint32_t got = 0;
-  const uint32_t rc = TavoReadFIFOData(handle_, fifo_.data(), want, &got, std::max(waitMs, 0));
+  const uint32_t rc = TavoReadFIFOData(handle_, fifo_.data(), want, &got, waitMs);
   if (rc == Tavo_FIFOOverflow) {
     batchLoss_ = true;
     ++state_.deviceLosses;
@@ -398,14 +414,15 @@ void DeviceLink::Serve() {
     }
     if (lost_) break;
     PumpQueue();
-    auto next = now + milliseconds(streaming_ ? 20 : 100);
+    auto next = now + (streaming_ ? std::max(milliseconds(1), milliseconds(device_.stream.batchMs) / 4)
+                                  : milliseconds(100));
     for (auto [ms, t] : {std::pair{device_.positionMs, nextPosition}, {device_.ioMs, nextIo}, {device_.lcdMs, nextLcd}})
       if (ms > 0) next = std::min(next, t);
     if (!batch_.empty()) next = std::min(next, batchDeadline_);
     const int waitMs = static_cast<int>(std::max<int64_t>(
         0, std::chrono::duration_cast<milliseconds>(next - Clock::now()).count()));
-    if (streaming_) ReadStream(waitMs);
-    else Wait(milliseconds(waitMs));
+    Wait(milliseconds(waitMs));
+    if (streaming_) ReadStream(0);
     if (batch_.size() >= device_.stream.batchMax || (!batch_.empty() && Clock::now() >= batchDeadline_))
       FlushBatch();
   }

@@ -67,6 +67,7 @@ class DeviceLink {
   uint64_t NextSeq(const std::string& topic);
   std::string Topic(const std::string& leaf) const;
   bool Wait(std::chrono::milliseconds timeout);   // true when stopping
+  static void OnData(int32_t handle, int32_t entries, void* self);
 
   const Config& config_;
   const DeviceConfig& device_;
@@ -78,6 +79,7 @@ class DeviceLink {
   std::mutex mutex_;                    // guards commands_ and wakes the thread
   std::condition_variable wake_;
   std::deque<PendingCommand> commands_;
+  bool dataReady_ = false;              // the library's FIFO holds a batch
   std::mutex seqMutex_;
   std::map<std::string, uint64_t> seq_;
 
