@@ -327,6 +327,8 @@ int main(int argc, char **argv) {
         const BridgedRun typical = BridgedRate(plant, 8, 1, seconds * 2, 1000, true);
         report.Add({"9 bridge", "bridge CPU per device, 8 devices at 1 kHz with polls, QoS 1", typical.usage.cpu * 100 / 8,
                     "% of a core", 0, "", Goal::None()});
+        report.Add({"9 bridge", "bridge resident memory, 8 devices at 1 kHz with polls", typical.usage.rssKb / 1024,
+                    "MiB", 0, "", Goal::None()});
     }
 
     // 2. Latency, one sample per message.
