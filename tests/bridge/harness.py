@@ -44,10 +44,16 @@ def loopback(n):
     return f"127.{1 + base // 256}.{base % 256}.{n}"
 
 
-def free_port(address):
-    with socket.socket() as s:
-        s.bind((address, 0))
-        return s.getsockname()[1]
+def free_ports(address, count):
+    """Distinct free ports: all are held until each has been chosen."""
+    sockets = [socket.socket() for _ in range(count)]
+    try:
+        for s in sockets:
+            s.bind((address, 0))
+        return [s.getsockname()[1] for s in sockets]
+    finally:
+        for s in sockets:
+            s.close()
 
 
 def wait_until(predicate, timeout, what):
@@ -87,7 +93,7 @@ class Broker:
     def __init__(self, folder):
         self.folder = folder
         self.host = loopback(1)
-        self.port, self.tls_port, self.rogue_port = (free_port(self.host) for _ in range(3))
+        self.port, self.tls_port, self.rogue_port = free_ports(self.host, 3)
         self.ca, crt, key = make_ca(folder, "test", self.host)
         self.rogue_ca, rogue_crt, rogue_key = make_ca(folder, "rogue", self.host)
         passwd = f"{folder}/passwd"

@@ -56,6 +56,13 @@ class Fixture(unittest.TestCase):
         cls.addClassCleanup(cls.finish)
         cls.broker = Broker(cls.folder)
 
+    failed = False
+
+    def tearDown(self):
+        result = self._outcome.result
+        if any(test is self for test, _ in result.errors + result.failures):
+            type(self).failed = True
+
     @classmethod
     def finish(cls):
         for stop in reversed(cls.cleanup):
@@ -72,7 +79,14 @@ class Fixture(unittest.TestCase):
                     text = f.read()
                 for password in PASSWORDS.values():
                     assert password not in text, f"{name} shows a password"
-        if os.environ.get("TAVOBRIDGE_KEEP") is None:
+        if cls.failed:
+            # What the bridges said, for the failure report; the folder stays.
+            for name in sorted(os.listdir(cls.folder)):
+                if name.startswith("bridge") and name.endswith(".log"):
+                    with open(os.path.join(cls.folder, name), errors="replace") as f:
+                        print(f"---- {name} (last lines) ----\n" + "".join(f.readlines()[-30:]), file=sys.stderr)
+            print(f"logs and configurations kept in {cls.folder}", file=sys.stderr)
+        elif os.environ.get("TAVOBRIDGE_KEEP") is None:
             shutil.rmtree(cls.folder, ignore_errors=True)
 
     @classmethod
