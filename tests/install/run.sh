@@ -65,21 +65,26 @@ c++ -std=c++17 -Wall -Werror "$here/consumer/consumer_cxx.cpp" -o "$work/pc/cons
 expect_output "$work/pc/consumer" "$expected" "$device"
 expect_output "$work/pc/consumer_cxx" "ok"
 
-# check_programs ROOT LIBDIR: every installed program starts with no
-# environment and loads the library from LIBDIR, not from the system.
+# check_programs ROOT LIBDIR: every installed program finds all its
+# libraries with no environment, libtavolink from LIBDIR (not from the
+# system), and the programs with options start.
 check_programs() {
-  local root=$1 libdir=$2 tool got
-  for tool in tavoctl tavosim tavopanel; do
-    [ -e "$root/bin/$tool" ] || { [ "$tool" = tavopanel ] && continue; fail "$root/bin/$tool is missing"; }
+  local root=$1 libdir=$2 program tool got deps
+  for program in "$root"/bin/*; do
+    [ -f "$program" ] && [ -x "$program" ] || continue
+    deps="$(bare ldd "$program")" || fail "ldd $program failed"
+    ! grep -q "not found" <<<"$deps" || fail "$program lacks libraries: $(grep "not found" <<<"$deps")"
+    got="$(sed -n "s/^\s*libtavolink\.so\.$major => \(\S*\) .*/\1/p" <<<"$deps")"
+    [ -z "$got" ] || [ "$(realpath "$got")" = "$(realpath "$libdir/libtavolink.so.$major")" ] \
+      || fail "$program loads $got, not $libdir/libtavolink.so.$major"
+  done
+  for tool in tavoctl tavosim tavopanel tavoscope tavobridge; do
+    [ -e "$root/bin/$tool" ] || { [ "$tool" = tavoctl ] || [ "$tool" = tavosim ] && fail "$root/bin/$tool is missing"; continue; }
     got="$(bare "$root/bin/$tool" --version 2>&1)" || fail "$root/bin/$tool --version failed: $got"
     [ "$got" = "$tool $version" ] || fail "$root/bin/$tool --version printed '$got'"
   done
-  for tool in tavoctl tavoreset tavopanel; do
-    [ -e "$root/bin/$tool" ] || continue
-    got="$(bare ldd "$root/bin/$tool" | sed -n "s/^\s*libtavolink\.so\.$major => \(\S*\) .*/\1/p")"
-    [ -n "$got" ] && [ "$(realpath "$got")" = "$(realpath "$libdir/libtavolink.so.$major")" ] \
-      || fail "$root/bin/$tool does not find $libdir/libtavolink.so.$major by itself (ldd: '$got')"
-  done
+  got="$(bare ldd "$root/bin/tavoreset")"
+  grep -q "libtavolink.so.$major => " <<<"$got" || fail "$root/bin/tavoreset does not link libtavolink"
   got="$(bare "$root/bin/tavoctl" -d "$device" info 2>&1)" || fail "$root/bin/tavoctl info failed: $got"
 }
 
