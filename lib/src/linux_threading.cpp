@@ -65,6 +65,18 @@ uint32_t Tavo_InitThreadLock(TavoLock *lock)
     return 0;
 }
 
+uint32_t Tavo_InitInheritingLock(TavoLock *lock)
+{
+    new (lock->Storage) pthread_mutex_t;
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_setprotocol(&attr, PTHREAD_PRIO_INHERIT);
+    if (pthread_mutex_init(Native(lock), &attr) != 0)
+        pthread_mutex_init(Native(lock), nullptr);
+    pthread_mutexattr_destroy(&attr);
+    return 0;
+}
+
 uint32_t Tavo_AcquireThreadLock(TavoLock *lock)
 {
     pthread_mutex_lock(Native(lock));

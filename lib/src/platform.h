@@ -92,6 +92,11 @@ using TavoThreadEntry = void (*)(void *argument);
 uint32_t Tavo_StartThread(TavoThreadEntry entry, void *argument, TavoThread *thread);
 uint32_t Tavo_WaitThread(TavoThread thread);
 uint32_t Tavo_InitThreadLock(TavoLock *lock);
+// A lock that a real-time thread waits for: its holder runs at the waiter's
+// priority until it lets go (priority inheritance where the platform has
+// it), so that a reader preempted inside the lock does not stall the
+// receiver. Contended, it costs more than a plain lock.
+uint32_t Tavo_InitInheritingLock(TavoLock *lock);
 uint32_t Tavo_AcquireThreadLock(TavoLock *lock);
 uint32_t Tavo_ReleaseThreadLock(TavoLock *lock);
 uint32_t Tavo_FreeThreadLock(TavoLock *lock);

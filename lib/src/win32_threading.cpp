@@ -74,6 +74,13 @@ uint32_t Tavo_InitThreadLock(TavoLock *lock)
     return 0;
 }
 
+// Windows raises the priority of a thread that holds what a higher one waits
+// for by itself (its lock-owner boost); a critical section is all it needs.
+uint32_t Tavo_InitInheritingLock(TavoLock *lock)
+{
+    return Tavo_InitThreadLock(lock);
+}
+
 uint32_t Tavo_AcquireThreadLock(TavoLock *lock)
 {
     EnterCriticalSection(Native(lock));

@@ -64,7 +64,8 @@ uint32_t OpenConnection(uint32_t address, int32_t *handle, int32_t timeoutMs, ch
         return r;
     }
     Tavo_InitThreadLock(&conn->CommandLock);
-    Tavo_InitThreadLock(&conn->FifoLock);
+    // The real-time receiver waits for FifoLock while a reader holds it.
+    Tavo_InitInheritingLock(&conn->FifoLock);
     conn->Interface = Tavo_GetTCPCommandInterface();
     conn->ReservedWord = 0;
 
