@@ -1,13 +1,16 @@
-// The soft-realtime stream: the highest loss-free datagram rate through
-// TavoReadFIFOData against a raw recvmmsg receiver on the same stream, the
-// loss at 10 kHz, 100 kHz and 1 MHz, the emulator's own send rate, the CPU
-// cost of an idle receiver, and the latency from a datagram sent to the
-// callback entered against a raw blocking receiver's wake-up, and the time a
-// stop request takes to end the receiver thread.
+// The soft-realtime stream, fed by a sender that outruns any one receiver:
+// the highest loss-free datagram rate through TavoReadFIFOData against a
+// raw recvmmsg receiver on the same stream, the receiver's CPU time per
+// datagram and the loss at 10 kHz and 100 kHz against the raw receiver's,
+// the CPU cost of an idle receiver, the latency from a datagram sent to the
+// callback entered against a raw blocking receiver's wake-up, the time a
+// stop request takes to end the receiver thread, and the emulator's own
+// send rate.
 #include "connection.h"
 #include "exported.h"
 #include "receiver_stop.h"
 #include "rawnet.h"
+#include "sender.h"
 #include "support.h"
 
 #include "tavolink.h"
@@ -30,7 +33,7 @@ namespace {
 constexpr uint32_t kFifoEntries = 5241; // the default FIFO of 262144 bytes
 
 // The library's connection in soft-realtime mode and a reader that drains
-// the FIFO every few milliseconds.
+// the FIFO as fast as entries come.
 class LibraryReader {
 public:
     explicit LibraryReader(uint32_t address)
@@ -49,13 +52,17 @@ public:
         running_ = true;
         thread_ = std::thread([this] {
             std::vector<uint8_t> buffer(static_cast<size_t>(kFifoEntries) * 56);
+            // Like the raw receiver it is measured against, the reader runs
+            // at the receiver's priority: on a busy machine a reader at
+            // normal priority waits for a core longer than the FIFO lasts.
+            RaiseToReceiverPriority();
+            // Reads what there is; an empty FIFO is waited on for 1 ms.
             while (running_) {
                 uint32_t n = 0;
-                const uint32_t r = TavoReadFIFOData(handle_, buffer.data(), kFifoEntries, &n, 0);
+                const uint32_t r = TavoReadFIFOData(handle_, buffer.data(), kFifoEntries, &n, 1);
                 received += n;
                 if (r == Tavo_FIFOOverflow)
                     ++overflows;
-                std::this_thread::sleep_for(2ms);
             }
         });
     }
@@ -82,6 +89,7 @@ public:
     {
         thread_ = std::thread([this] {
             RaiseToReceiverPriority();
+            tid_ = CurrentThreadId();
             constexpr unsigned kBatch = 64;
             uint8_t data[kBatch][64];
             iovec iov[kBatch];
@@ -105,154 +113,196 @@ public:
         thread_.join();
     }
     uint16_t Port() const { return socket_.Port(); }
+    // The receiving thread's id, once it runs.
+    int Tid() const
+    {
+        while (tid_ == 0)
+            std::this_thread::yield();
+        return tid_;
+    }
     std::atomic<uint64_t> received{0};
 
 private:
     RawUdp socket_;
+    std::atomic<int> tid_{0};
     std::atomic<bool> running_{true};
     std::thread thread_;
 };
 
 struct Pass {
-    double rate = 0; // datagrams per second that the emulator really sent
+    double rate = 0; // datagrams per second really sent
     uint64_t sent = 0;
     uint64_t lost = 0;
     double Loss() const { return sent ? static_cast<double>(lost) / static_cast<double>(sent) : 0; }
 };
 
-class StreamRig {
-public:
-    StreamRig(tavosim::Emulator &emu, Report &report) : emu_(emu), report_(report) {}
-
-    // Streams at `rate` to dest:port for `duration`, then stops and waits for
-    // the receiver to take what is under way; `received` is its counter.
-    Pass Run(double rate, uint32_t dest, uint16_t port, const std::atomic<uint64_t> &received,
-             Clock::duration duration)
-    {
-        emu_.withModel([&](tavosim::DeviceModel &m) {
-            m.state.destIp = dest;
-            m.state.destPort = port;
-        });
-        const uint64_t sent0 = emu_.datagramsSent();
-        const uint64_t received0 = received;
-        SetRate(rate);
-        const auto t0 = Clock::now();
-        std::this_thread::sleep_for(duration);
-        SetRate(0);
-        const double seconds = Seconds(Clock::now() - t0);
-        Settle(received);
-        Pass pass;
-        pass.sent = emu_.datagramsSent() - sent0;
-        const uint64_t got = received - received0;
-        pass.lost = pass.sent > got ? pass.sent - got : 0;
-        pass.rate = static_cast<double>(pass.sent) / seconds;
-        return pass;
+// Waits until a receive counter has not moved for 20 ms (at most 2 s).
+void Settle(const std::atomic<uint64_t> &received, Report &report)
+{
+    uint64_t got = received;
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(20ms);
+        const uint64_t g = received;
+        if (g == got)
+            return;
+        got = g;
     }
+    report.Progress("the stream did not settle within 2 s; figures of this pass are rough");
+}
 
-    void SetRate(double rate)
-    {
-        tavosim::Faults f = emu_.faults();
-        f.streamRate = rate;
-        emu_.setFaults(f);
-    }
-
-private:
-    // Until neither the sent count nor the received count moves for 20 ms.
-    void Settle(const std::atomic<uint64_t> &received)
-    {
-        uint64_t sent = emu_.datagramsSent(), got = received;
-        for (int i = 0; i < 100; ++i) {
-            std::this_thread::sleep_for(20ms);
-            const uint64_t s = emu_.datagramsSent(), g = received;
-            if (s == sent && g == got)
-                return;
-            sent = s;
-            got = g;
-        }
-        report_.Progress("the stream did not settle within 2 s; figures of this pass are rough");
-    }
-
-    tavosim::Emulator &emu_;
-    Report &report_;
+// One receiver of a stream run: where it listens and what it has counted.
+struct Target {
+    uint32_t address;
+    uint16_t port;
+    const std::atomic<uint64_t> &received;
 };
+
+Pass Run(FloodSender &sender, Report &report, const Target &t, double rate,
+         Clock::duration duration)
+{
+    const uint64_t received0 = t.received;
+    const FloodSender::Result r = sender.Run(t.address, t.port, rate, duration);
+    Settle(t.received, report);
+    Pass pass;
+    pass.sent = r.sent;
+    const uint64_t got = t.received - received0;
+    pass.lost = pass.sent > got ? pass.sent - got : 0;
+    pass.rate = r.Rate();
+    return pass;
+}
 
 std::string RateText(double rate)
 {
     char text[32];
     if (rate >= 1e6)
-        std::snprintf(text, sizeof text, "%g MHz", rate / 1e6);
+        std::snprintf(text, sizeof text, "%.3g MHz", rate / 1e6);
     else
-        std::snprintf(text, sizeof text, "%g kHz", rate / 1e3);
+        std::snprintf(text, sizeof text, "%.3g kHz", rate / 1e3);
     return text;
 }
 
-// The highest rate of a ladder that a receiver takes without loss: the
-// rate reached at the last step before the first loss.
-double LossFreeRate(const std::vector<Pass> &passes)
+// The loss-free rates of the library and the raw receiver: a ladder of
+// rates 4 % apart from half the raw receiver's kept rate up; at each step
+// each receiver that has not yet lost has up to three tries (a moment in
+// which the machine does not run a receiver loses datagrams at any rate),
+// in turn with the other's, and keeps its best. A receiver's loss-free rate
+// is the rate really sent at its last step without loss.
+void LossFreeRates(FloodSender &sender, Report &report, const Target &lib, const Target &raw,
+                   double start)
 {
-    double best = 0;
-    for (const Pass &p : passes) {
-        if (p.lost > 0)
-            break;
-        best = std::max(best, p.rate);
-    }
-    return best;
-}
-
-void Streaming(tavosim::Emulator &emu, Report &report, LibraryReader &lib, uint32_t libAddress,
-               uint16_t libPort, RawReceiver &raw, uint32_t rawAddress)
-{
-    StreamRig rig(emu, report);
-    const auto duration = report.Pick<Clock::duration>(500ms, 40ms);
-    const std::vector<double> ladder =
-        report.Smoke() ? std::vector<double>{1e4, 1e5, 1e6}
-                       : std::vector<double>{1e4, 2e4, 5e4, 1e5, 2e5, 3e5, 5e5, 7e5, 1e6, 1.2e6, 1.4e6, 2e6};
-    // A moment in which the machine does not run a receiver loses datagrams
-    // at any rate, so each receiver has up to three tries at each step, in
-    // turn with the other's, and keeps its best.
+    const auto duration = report.Pick<Clock::duration>(300ms, 40ms);
     const int tries = report.Smoke() ? 1 : 3;
-    const auto better = [](const Pass &p, const Pass &best) { return p.Loss() < best.Loss(); };
-    std::vector<Pass> libPasses, rawPasses;
-    for (double rate : ladder) {
+    const int steps = report.Pick(60, 3);
+    const double step = 1.04;
+    const Target *targets[2] = {&lib, &raw};
+    double lossFree[2] = {0, 0};
+    bool climbing[2] = {true, true};
+    double rate = start;
+    for (int s = 0; s < steps && (climbing[0] || climbing[1]); ++s, rate *= step) {
         report.Progress("stream at " + RateText(rate) + ": library, then raw receiver");
-        Pass libBest, rawBest;
+        Pass best[2];
+        bool tried[2] = {false, false};
         for (int t = 0; t < tries; ++t) {
-            if (t == 0 || libBest.lost > 0) {
-                const Pass p = rig.Run(rate, libAddress, libPort, lib.received, duration);
-                if (t == 0 || better(p, libBest))
-                    libBest = p;
-            }
-            if (t == 0 || rawBest.lost > 0) {
-                const Pass p = rig.Run(rate, rawAddress, raw.Port(), raw.received, duration);
-                if (t == 0 || better(p, rawBest))
-                    rawBest = p;
+            for (int w = 0; w < 2; ++w) {
+                if (!climbing[w] || (tried[w] && best[w].lost == 0))
+                    continue;
+                const Pass p = Run(sender, report, *targets[w], rate, duration);
+                if (!tried[w] || p.Loss() < best[w].Loss())
+                    best[w] = p;
+                tried[w] = true;
             }
         }
-        libPasses.push_back(libBest);
-        rawPasses.push_back(rawBest);
+        for (int w = 0; w < 2; ++w) {
+            if (!climbing[w])
+                continue;
+            if (best[w].lost > 0)
+                climbing[w] = false;
+            else
+                lossFree[w] = std::max(lossFree[w], best[w].rate);
+        }
     }
-    const double libRate = LossFreeRate(libPasses);
-    const double rawRate = LossFreeRate(rawPasses);
-    report.Add({"2 streaming", "loss-free rate through TavoReadFIFOData", libRate, "dgram/s",
-                rawRate, "raw recvmmsg", Goal::AtLeast(0.9)});
-    for (size_t i = 0; i < ladder.size(); ++i) {
-        if (ladder[i] != 1e4 && ladder[i] != 1e5 && ladder[i] != 1e6)
-            continue;
-        Figure f{"2 streaming", "loss at " + RateText(ladder[i]) + " (sent " +
-                                    RateText(libPasses[i].rate) + ")",
-                 100 * libPasses[i].Loss(), "%", 100 * rawPasses[i].Loss(), "raw recvmmsg",
-                 Goal::None()};
+    if (climbing[0] || climbing[1])
+        report.Progress("a receiver took every step without loss: its loss-free rate is a floor");
+    report.Add({"2 streaming", "loss-free rate through TavoReadFIFOData (4 % steps, best of " +
+                                   std::to_string(tries) + ")",
+                lossFree[0], "dgram/s", lossFree[1], "raw recvmmsg", Goal::AtLeast(0.9)});
+}
+
+// CPU time of the receiver thread per datagram kept, at the rates devices
+// send at, against the raw receiver's; rounds interleave, each keeps its
+// least. Also the loss of each at that rate.
+void CpuPerDatagram(FloodSender &sender, Report &report, const Target &lib, int libTid,
+                    const Target &raw, int rawTid)
+{
+    const auto duration = report.Pick<Clock::duration>(1s, 100ms);
+    const int rounds = report.Pick(3, 1);
+    for (double rate : {1e4, 1e5}) {
+        report.Progress("receiver CPU per datagram at " + RateText(rate));
+        double cost[2] = {1e9, 1e9};
+        Pass pass[2];
+        for (int r = 0; r < rounds; ++r) {
+            for (int w = 0; w < 2; ++w) {
+                const Target &t = w == 0 ? lib : raw;
+                const int tid = w == 0 ? libTid : rawTid;
+                const double cpu0 = ThreadCpuSeconds(tid);
+                const Pass p = Run(sender, report, t, rate, duration);
+                const double cpu = ThreadCpuSeconds(tid) - cpu0;
+                const uint64_t kept = p.sent - p.lost;
+                if (kept > 0)
+                    cost[w] = std::min(cost[w], 1e9 * cpu / static_cast<double>(kept));
+                if (r == 0 || p.Loss() < pass[w].Loss())
+                    pass[w] = p;
+            }
+        }
+        report.Add({"2 streaming", "receiver CPU per datagram at " + RateText(rate), cost[0],
+                    "ns", cost[1], "raw recvmmsg", Goal::AtMost(1.2)});
+        Figure f{"2 streaming", "loss at " + RateText(rate) + " (sent " + RateText(pass[0].rate) + ")",
+                 100 * pass[0].Loss(), "%", 100 * pass[1].Loss(), "raw recvmmsg", Goal::None()};
         f.ratio = f.value - f.baseline; // percentage points above the raw receiver
         report.Add(f);
     }
+}
+
+void Streaming(tavosim::Emulator &emu, Report &report, LibraryReader &lib, int libTid,
+               uint32_t libAddress, uint16_t libPort, RawReceiver &raw, uint32_t rawAddress)
+{
+    const int threads = report.Pick(8, 2);
+    FloodSender sender(emu.addressHostOrder(), threads);
+    const Target libTarget{libAddress, libPort, lib.received};
+    const Target rawTarget{rawAddress, raw.Port(), raw.received};
+
+    // The sender flat out into the raw receiver: what it sends against what
+    // the receiver keeps of it.
+    report.Progress("stream sender flat out (" + std::to_string(threads) + " threads)");
+    const Pass flat = Run(sender, report, rawTarget, 0, report.Pick<Clock::duration>(500ms, 40ms));
+    const double kept = flat.rate * (1 - flat.Loss());
+    report.Add({"2 streaming", "stream sender flat out, " + std::to_string(threads) +
+                                   " threads sendmmsg",
+                flat.rate, "dgram/s", kept, "raw recvmmsg kept", Goal::AtLeast(2.0)});
+
+    CpuPerDatagram(sender, report, libTarget, libTid, rawTarget, raw.Tid());
+    LossFreeRates(sender, report, libTarget, rawTarget, report.Smoke() ? 1e5 : kept / 2);
     report.Progress("library FIFO overflows reported: " + std::to_string(lib.overflows.load()));
 
-    // The emulator's own limit: as fast as it can send, into the raw
-    // receiver (which may drop; only the sending counts).
+    // The emulator's own stream thread flat out, for comparison.
     report.Progress("emulator send rate, flat out");
-    const Pass flat = rig.Run(50e6, rawAddress, raw.Port(), raw.received, duration);
-    report.Add({"emulator", "emulator send rate (sendmmsg)", flat.rate, "dgram/s", libRate,
-                "library loss-free rate", Goal::AtLeast(2.0)});
+    const uint64_t sent0 = emu.datagramsSent();
+    emu.withModel([&](tavosim::DeviceModel &m) {
+        m.state.destIp = rawAddress;
+        m.state.destPort = raw.Port();
+    });
+    tavosim::Faults f = emu.faults();
+    f.streamRate = 50e6;
+    emu.setFaults(f);
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(report.Pick<Clock::duration>(300ms, 40ms));
+    f.streamRate = 0;
+    emu.setFaults(f);
+    const double seconds = Seconds(Clock::now() - t0);
+    Settle(raw.received, report);
+    report.Add({"emulator", "emulator send rate (sendmmsg, one thread)",
+                static_cast<double>(emu.datagramsSent() - sent0) / seconds, "dgram/s", flat.rate,
+                "bench stream sender", Goal::None()});
     emu.withModel([&](tavosim::DeviceModel &m) {
         m.state.destIp = libAddress;
         m.state.destPort = libPort;
@@ -425,7 +475,7 @@ int main(int argc, char **argv)
     {
         RawReceiver raw(rawAddress);
         lib.StartReading();
-        Streaming(emu, report, lib, libAddress, libPort, raw, rawAddress);
+        Streaming(emu, report, lib, added[0], libAddress, libPort, raw, rawAddress);
         lib.StopReading();
     }
     StopLatency(report, lib);
