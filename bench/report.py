@@ -2,6 +2,7 @@
 """Merges the figures of the benchmark programs, prints them as a table
 (Markdown) with the machine they ran on, and writes them as one JSON file."""
 import argparse
+import datetime
 import json
 import os
 import platform
@@ -24,8 +25,14 @@ def machine():
                                 text=True, check=False).stdout.strip()
     except OSError:
         commit = ""
+    try:
+        with open("/proc/loadavg") as f:
+            load = f.read().split()[0]
+    except OSError:
+        load = "unknown"
+    date = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
     return {"nproc": os.cpu_count(), "cpu": model, "kernel": platform.release(),
-            "commit": commit or "unknown"}
+            "commit": commit or "unknown", "date": date, "load": load}
 
 
 def number(v):
@@ -41,6 +48,7 @@ def number(v):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", required=True)
+    parser.add_argument("--smoke", action="store_true", help="the figures of a smoke run")
     parser.add_argument("files", nargs="*")
     args = parser.parse_args()
     figures = []
@@ -53,9 +61,10 @@ def main():
     figures.sort(key=lambda f: f["item"])
     m = machine()
     with open(args.out, "w") as f:
-        json.dump({"machine": m, "figures": figures}, f, indent=1)
+        json.dump({"machine": m, "smoke": args.smoke, "figures": figures}, f, indent=1)
     print()
-    print(f"Machine: {m['cpu']}, {m['nproc']} cores, Linux {m['kernel']}, commit {m['commit']}")
+    print(f"Machine: {m['cpu']}, {m['nproc']} cores, Linux {m['kernel']}, load {m['load']}, "
+          f"commit {m['commit']}, {m['date']}")
     print()
     print("| item | figure | value | baseline | ratio | goal | met |")
     print("|---|---|---|---|---|---|---|")

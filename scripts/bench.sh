@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the default preset, runs every benchmark of bench/ and prints the
 # table of figures, baselines and ratios; writes it as JSON to
-# build/bench/results.json (for comparing commits).
+# build/bench/results.json (for comparing commits). bench/readme_table.py
+# writes the README's table from that file.
 # Usage: scripts/bench.sh [--smoke] [--out DIR]
 #   --smoke   each benchmark runs for a moment only (proves that it works;
 #             its figures mean nothing), into build/bench-smoke by default
@@ -39,7 +40,7 @@ for b in "${benches[@]}"; do
     failed+=("$b")
   fi
 done
-python3 bench/report.py --out "$out/results.json" "$out"/bench_*.json
+python3 bench/report.py "${smoke[@]}" --out "$out/results.json" "$out"/bench_*.json
 if [ ${#failed[@]} -gt 0 ]; then
   echo "bench: failed: ${failed[*]}" >&2
   exit 1
