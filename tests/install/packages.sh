@@ -86,6 +86,11 @@ if dpkg-deb -f "$work/deb/tavolink-tools_${debversion}_$arch.deb" Depends | grep
   fail "tavolink-tools depends on Qt"
 fi
 
+# Together the packages install: apt resolves every Depends among them and
+# the machine's packages (a simulation; nothing is changed).
+apt-get install -s -q "${debs[@]}" >"$work/apt.log" 2>&1 \
+  || { cat "$work/apt.log" >&2; fail "apt cannot install the packages together"; }
+
 echo "-- lintian"
 lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs "${debs[@]}" >"$work/lintian.txt" 2>&1 \
   || { cat "$work/lintian.txt" >&2; fail "lintian reports errors"; }
