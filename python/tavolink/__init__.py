@@ -10,6 +10,8 @@ installed).
             for sample in stream:
                 print(sample.trigger, sample.axes[0].position)
                 break
+            losses = stream.record("positions.csv", count=10000)
+            print(losses.summary())
 
 Attributes never talk to the device; every exchange with it is a method
 call. Axes and ports are numbered from 0 (the device's channel numbers are
@@ -29,9 +31,10 @@ from .channels import Axis, AxisInfo, Port, PortState, Position, Supply
 from .device import (COUNTS_PER_UNIT, KEYS, ConnectionInfo, Device, Network, driver_id,
                      driver_version, host_address, library_file)
 from .errors import TavoConnectionError, TavoError, TavoTimeoutError, error_info
+from .recording import COLUMNS, LossCounter
 from .stream import MAX_BATCH, AxisSample, Sample, Stream
 
-__all__ = ["__version__", "Axis", "AxisInfo", "AxisSample", "COUNTS_PER_UNIT", "ConnectionInfo",
-           "Device", "KEYS", "MAX_BATCH", "Network", "Port", "PortState", "Position", "Sample",
+__all__ = ["__version__", "Axis", "AxisInfo", "AxisSample", "COLUMNS", "COUNTS_PER_UNIT",
+           "ConnectionInfo", "Device", "KEYS", "LossCounter", "MAX_BATCH", "Network", "Port", "PortState", "Position", "Sample",
            "Stream", "Supply", "TavoConnectionError", "TavoError", "TavoTimeoutError",
            "driver_id", "driver_version", "error_info", "host_address", "library_file"]

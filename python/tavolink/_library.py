@@ -47,6 +47,7 @@ _SIGNATURES = {
     "TavoConnectionInfo": [_i32, _P(ConnectionEntry), _u32, _P(_u32)],
     "TavoSetTimerTriggerPeriod": [_i32, _u32],
     "TavoEnableTimerTrigger": [_i32, _u32],
+    "TavoGetTimerTriggerPeriod": [_i32, _P(_u32)],
     "TavoReset": [_i32],
     "TavoReadFIFOData": [_i32, ctypes.c_void_p, _u32, _P(_u32), _i32],
     "TavoSizeOfFIFOEntry": [_i32, _P(_i32)],

@@ -3,11 +3,15 @@
 from __future__ import annotations
 
 import ctypes
+import datetime
+import os
 import struct
-from typing import TYPE_CHECKING, Any, Iterator, NamedTuple, Union
+import time
+from typing import IO, TYPE_CHECKING, Any, Iterator, NamedTuple, Union
 
-from . import _checks
+from . import _checks, recording
 from ._library import lib
+from ._version import __version__
 from .errors import ClosesOnExit, TavoError, TavoTimeoutError, check
 
 try:
@@ -131,7 +135,8 @@ class Stream(ClosesOnExit):
             finally:
                 lib.TavoEnableTimerTrigger(handle, 0)
 
-    def _read_raw(self, max_samples: int | None, timeout_ms: int | None) -> tuple[bytes, int]:
+    def _read_raw(self, max_samples: int | None,
+                  timeout_ms: int | None) -> tuple[bytes, int, bool]:
         want = self.batch if max_samples is None else _checks.integer(
             max_samples, "max_samples", 1, MAX_BATCH)
         timeout = self.timeout_ms if timeout_ms is None else _checks.integer(
@@ -142,22 +147,23 @@ class Stream(ClosesOnExit):
         got = ctypes.c_uint32()
         rc = lib.TavoReadFIFOData(self.device.handle, self._buffer, want, ctypes.byref(got),
                                   timeout)
-        if rc == _FIFO_OVERFLOW:
-            self.overflows += 1  # samples were lost before these; the stream goes on
+        overflowed = rc == _FIFO_OVERFLOW
+        if overflowed:
+            self.overflows += 1  # samples were lost after these; the stream goes on
         else:
             check(rc, "reading the samples")
         n = min(got.value, want)
-        if n == 0:
+        if n == 0 and not overflowed:
             raise TavoTimeoutError(0, "reading the samples",
                                    "no sample arrived within %d ms" % timeout)
-        return self._buffer.raw[:n * self.entry_size], n
+        return self._buffer.raw[:n * self.entry_size], n, overflowed
 
     def read(self, max_samples: int | None = None, timeout_ms: int | None = None) -> Batch:
         """The samples that have arrived, at most max_samples (1 to
         MAX_BATCH, default the batch size), waiting up to timeout_ms (default
         the stream's) for the first. Raises TavoTimeoutError, also a
         TimeoutError, when none came."""
-        raw, n = self._read_raw(max_samples, timeout_ms)
+        raw, n, _ = self._read_raw(max_samples, timeout_ms)
         return self._as_array(raw, n) if self.use_numpy else self._as_samples(raw)
 
     def take(self, count: int) -> Batch:
@@ -181,8 +187,72 @@ class Stream(ClosesOnExit):
     def __iter__(self) -> Iterator[Sample]:
         """Yields one Sample at a time while the stream is open."""
         while self._on:
-            raw, _ = self._read_raw(None, None)
+            raw, _, _ = self._read_raw(None, None)
             yield from self._as_samples(raw)
+
+    def record(self, file: str | os.PathLike[str] | IO[str], count: int | None = None,
+               duration_s: float | None = None) -> recording.LossCounter:
+        """Records samples into a CSV file (a path, or a text file open for
+        writing) until count samples came or duration_s seconds passed
+        (give one or both), and returns the LossCounter of the recording.
+        The file has the layout of the command-line tool's recordings:
+        comment lines with the device, serial number, firmware, interface
+        version, trigger period and start time, the columns of
+        recording.COLUMNS, and the losses at the end. A stream that is not
+        open is opened for the recording and closed after it."""
+        if count is None and duration_s is None:
+            raise ValueError("give count or duration_s (or both)")
+        left = None if count is None else _checks.integer(count, "count", 1, 1 << 62)
+        seconds = None if duration_s is None else _checks.real(duration_s, "duration_s",
+                                                               0.001, 1e9)
+        if isinstance(file, (str, os.PathLike)):
+            with open(file, "w", newline="\n") as out:
+                return self.record(out, count, duration_s)
+        if not self._on:
+            with self:
+                return self.record(file, count, duration_s)
+        device = self.device
+        period = ctypes.c_uint32()
+        check(lib.TavoGetTimerTriggerPeriod(device.handle, ctypes.byref(period)),
+              "reading the trigger period")
+        start = datetime.datetime.now(datetime.timezone.utc)
+        header = recording.header_lines(
+            "tavolink Python binding %s" % __version__, device.host, device.serial_number(),
+            device.firmware, device.interface_version(), period.value, start)
+        file.write("\n".join(header) + "\n")
+        losses = recording.LossCounter()
+        deadline = None if seconds is None else time.monotonic() + seconds
+        while left is None or left > 0:
+            wait = self.timeout_ms
+            if deadline is not None:
+                remaining = deadline - time.monotonic()
+                if remaining <= 0:
+                    break
+                wait = max(1, int(remaining * 1000)) if wait < 0 else min(
+                    wait, max(1, int(remaining * 1000)))
+            try:
+                raw, n, overflowed = self._read_raw(
+                    self.batch if left is None else min(left, self.batch), wait)
+            except TavoTimeoutError:
+                if deadline is not None and time.monotonic() >= deadline:
+                    break
+                raise
+            samples = self._as_samples(raw)
+            lines = []
+            for s in samples:
+                losses.sample(s.trigger)
+                values = [s.trigger]
+                for a in s.axes:
+                    values += a
+                lines.append(",".join(map(str, values)))
+            if lines:
+                file.write("\n".join(lines) + "\n")
+            if overflowed:
+                losses.overflow()
+            if left is not None:
+                left -= n
+        file.write("\n".join(recording.footer_lines(losses)) + "\n")
+        return losses
 
     def dtype(self) -> Any:
         """The numpy dtype of one converted entry, from the library's offsets."""
