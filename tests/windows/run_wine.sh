@@ -4,9 +4,11 @@
 #   run_wine.sh library <exe>       the library's test program against the device
 #   run_wine.sh platform <exe>      the platform services' test program
 #   run_wine.sh tavoreset <exe>     tavoreset.exe against the device
+#   run_wine.sh panel <tavopanel.exe> <tavopanel_wine_test.exe>
+#                                   the Windows panel on a private Xvfb display
 # Environment: WINEPREFIX (private prefix), TAVO_WINE_DEVICE (the native
-# tavo_wine_device), TAVO_DLL_DIR (where tavolink.dll is), TAVO_RUN_DIR
-# (scratch space). Every wine call is bounded by `timeout`; the device helper
+# tavo_wine_device), TAVO_PANEL_DEVICE (the native tavo_panel_device),
+# TAVO_DLL_DIR (where tavolink.dll is), TAVO_RUN_DIR (scratch space). Every wine call is bounded by `timeout`; the device helper
 # ends itself after 120 s at the latest.
 set -euo pipefail
 
@@ -40,7 +42,6 @@ stop_device() {
     wait "$device_pid" 2>/dev/null || true
   fi
 }
-trap stop_device EXIT
 
 # Starts the emulated device; sets device and unused (an address with nothing on it).
 start_device() {
@@ -54,6 +55,93 @@ start_device() {
   device=$(sed -n 's/^device //p' "$device_log")
   unused=$(sed -n 's/^unused //p' "$device_log")
   echo "device on $device, nothing on $unused"
+}
+
+# A virtual X server of this run's own: the display number comes from the
+# PID, and the next free one is taken if a parallel run holds it.
+xvfb_pid=""
+start_xvfb() {
+  command -v Xvfb >/dev/null || fail "Xvfb is not installed; run scripts/install-deps.sh"
+  local n=$((200 + $$ % 5000)) tries
+  for tries in $(seq 1 50); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$run_dir/xvfb.log" 2>&1 </dev/null &
+      xvfb_pid=$!
+      local deadline=$((SECONDS + 10))
+      until [ -e "/tmp/.X11-unix/X$n" ]; do
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        [ "$SECONDS" -lt "$deadline" ] || fail "Xvfb :$n did not start: $(cat "$run_dir/xvfb.log")"
+        sleep 0.05
+      done
+      if kill -0 "$xvfb_pid" 2>/dev/null; then
+        export DISPLAY=":$n"
+        echo "Xvfb on $DISPLAY"
+        return
+      fi
+    fi
+    n=$((n + 1))
+  done
+  fail "found no free X display number for Xvfb"
+}
+
+stop_all() {
+  stop_device
+  [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; }
+}
+trap stop_all EXIT
+
+# Starts the panel's devices; sets device, lost, crafted and unused.
+start_panel_device() {
+  [ -x "${TAVO_PANEL_DEVICE:-}" ] ||
+    fail "no panel device helper at '${TAVO_PANEL_DEVICE:-}'; build the default preset first"
+  device_log="$run_dir/device.log"
+  : >"$device_log"
+  "$TAVO_PANEL_DEVICE" 150 >"$device_log" 2>&1 </dev/null &
+  device_pid=$!
+  wait_for_line '^unused ' 10 || fail "the panel device helper did not start: $(cat "$device_log")"
+  for name in device lost crafted unused; do
+    printf -v "$name" '%s' "$(sed -n "s/^$name //p" "$device_log")"
+  done
+  echo "devices: $device (emulated), $lost (lost after a few polls), $crafted (crafted records); nothing on $unused"
+}
+
+# count_polls CLIENT: the LCD polls that the device's client CLIENT made so far.
+count_polls() { grep -c "^request device $1 1565 " "$device_log" || true; }
+
+panel_cases() {
+  local panel=$1 test=$2 polls=31 stats keys_sent keys_seen
+  # The programs run on a wine desktop of their own, which takes this run's
+  # display whatever a wine process of the prefix started before.
+  local desktop="/desktop=tavopanel-$$,1024x768"
+  wine_run paneltest 180 explorer "$desktop" "$test" "$(winepath -w "$panel")" \
+    "$device" "$lost" "$crafted" "$unused"
+  cat "$run_dir/paneltest.out"
+  [ ! -s "$run_dir/paneltest.err" ] || { echo "standard error:"; cat "$run_dir/paneltest.err"; }
+  # The desktop's exit status is not the program's: its closing line is.
+  grep -q '^[0-9]* passed, 0 failed$' "$run_dir/paneltest.out" ||
+    fail "the panel's test program failed (exit status $status)"
+
+  # tavopanel.exe itself came first, as the device's client 0: it connected
+  # to the address it was given and polled with its 100 ms window timer.
+  [ "$(count_polls 0)" -ge "$polls" ] ||
+    fail "tavopanel.exe made $(count_polls 0) LCD polls of $device, expected $polls or more"
+  stats=$(grep "^request device 0 1565 " "$device_log" | head -"$polls" | awk '
+    NR > 1 { d = $5 - last; n++; sum += d; sq += d * d; if (min == "" || d < min) min = d; if (d > max) max = d }
+    { last = $5 }
+    END { mean = sum / n; sd = sqrt(sq / n - mean * mean); printf "%d %.1f %.1f %d %d\n", n, mean, sd, min, max }')
+  read -r n mean sd min max <<<"$stats"
+  echo "ok: tavopanel.exe polls $device: $n intervals, mean $mean ms, spread (sd) $sd ms, min $min ms, max $max ms"
+  awk -v m="$mean" -v lo="$min" 'BEGIN { exit !(m >= 80 && m <= 150 && lo >= 40) }' ||
+    fail "tavopanel.exe polls every $mean ms on average (shortest $min ms), expected 100 ms"
+
+  # The key codes that reached the device, in order (TavoKeyCmd, first
+  # payload byte), are those the test program clicked.
+  keys_sent=$(sed -n 's/^sent-keys //p' "$run_dir/paneltest.out")
+  keys_seen=$(awk '$1 == "request" && $2 == "device" && $4 == 1538 { print substr($6, 1, 2) }' \
+    "$device_log" | while read -r hex; do printf '%d ' "$((16#$hex))"; done | sed 's/ $//')
+  [ -n "$keys_sent" ] && [ "$keys_seen" = "$keys_sent" ] ||
+    fail "the device received the keys '$keys_seen', the panel was clicked for '$keys_sent'"
+  echo "ok: the device received the key codes $keys_seen"
 }
 
 # wait_for_line REGEX SECONDS: true once the device log has a matching line.
@@ -118,6 +206,12 @@ prefix)
   echo "making the wine prefix $WINEPREFIX (once)"
   timeout 240 wineboot -i >"$run_dir/wineboot.log" 2>&1 ||
     fail "wineboot failed: $(tail -5 "$run_dir/wineboot.log")"
+  # wine's own faces (Tahoma for "MS Shell Dlg", from fonts-wine) go into the
+  # prefix, where GDI finds them; without them the dialog units would come
+  # from whatever face stands in.
+  fonts=/usr/share/wine/fonts
+  [ -e "$fonts/tahoma.ttf" ] || fail "$fonts/tahoma.ttf is missing; run scripts/install-deps.sh (fonts-wine)"
+  cp "$fonts"/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
   ;;
 library)
   start_wineserver
@@ -141,7 +235,13 @@ tavoreset)
   start_device
   tavoreset_cases "$2"
   ;;
+panel)
+  start_wineserver
+  start_xvfb
+  start_panel_device
+  panel_cases "$2" "$3"
+  ;;
 *)
-  fail "usage: $0 prefix | library <exe> | platform <exe> | tavoreset <exe>"
+  fail "usage: $0 prefix | library <exe> | platform <exe> | tavoreset <exe> | panel <exe> <test exe>"
   ;;
 esac
