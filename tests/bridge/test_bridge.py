@@ -274,7 +274,7 @@ class BridgeFaults(Fixture):
         cls.password = password_file(cls.folder, PASSWORDS["bridge"])
         cls.the_bridge = cls.bridge(config_text(cls.broker, [
             device("a", cls.a.address, stream=stream, position_ms=0, io_ms=0, lcd_ms=0),
-            device("b", cls.b.address, stream=stream, position_ms=0, io_ms=0, lcd_ms=200),
+            device("b", cls.b.address, stream=stream, position_ms=0, io_ms=0, lcd_ms=200, commands=True),
         ], password_file=cls.password))
         # A persistent session, so that the broker keeps what comes while this client reconnects.
         cls.sub = cls.subscriber("viewer", [f"{PREFIX}/#"], client_id=f"faults-{os.getpid()}", persistent=True)
@@ -339,6 +339,24 @@ class BridgeFaults(Fixture):
                    "b's stream to resume")
         resumed = [x for x in batches(self.sub, "b")[0] if x[0] > before]
         check_stream(self, resumed, 300)
+
+    def test_2b_reset_command_restarts_the_device_and_the_bridge_reconnects(self):
+        op = Operator(self.broker)
+        try:
+            online = self.sub.wait_json(f"{PREFIX}/b/state", lambda s: s["state"] == "online" and "seq" in s, 15)
+            mark = self.sub.mark()
+            resets = self.b.frames(RESET_CODE)
+            reply = op.reply(op.send("b", "reset", ""))
+            self.assertTrue(reply["ok"], reply)
+            self.assertEqual(self.b.frames(RESET_CODE), resets + 1)
+            off = self.sub.wait_json(f"{PREFIX}/b/state", lambda s: s["state"] == "offline" and "seq" in s, 10,
+                                     "b offline after the reset", after=mark)
+            self.assertEqual(off["reason"], "reset by a command")
+            self.sub.wait_json(f"{PREFIX}/b/state",
+                               lambda s: s["state"] == "online" and s["reconnects"] == online["reconnects"] + 1,
+                               15, "b online after the reset", after=mark)
+        finally:
+            op.close()
 
     def test_3_last_will_marks_devices_offline_when_the_bridge_dies(self):
         mark = self.sub.mark()
