@@ -166,10 +166,11 @@ class BridgeOnBroker(Fixture):
         self.assertIn("5.0000", lcd[-1].payload.decode())
         # Every message carries its sequence number, rising per device and topic.
         for topic in (f"{PREFIX}/dev3/position", f"{PREFIX}/dev3/io", f"{PREFIX}/dev3/state"):
-            seqs = [seq_of(m) for m in self.sub.on(topic)]
+            messages = self.sub.on(topic)
+            seqs = [seq_of(m) for m in messages]
             self.assertTrue(seqs and None not in seqs, topic)
             self.assertEqual(seqs, sorted(set(seqs)), topic)
-            bodies = [json.loads(m.payload)["seq"] for m in self.sub.on(topic)]
+            bodies = [json.loads(m.payload)["seq"] for m in messages]
             self.assertEqual(seqs, bodies, topic)
 
     def test_streams_of_eight_devices_arrive_complete_and_in_order(self):

@@ -65,7 +65,7 @@ void MqttLink::Stop(std::chrono::milliseconds drain) {
     changed_.wait_for(lock, drain, [this] { return pending_.empty() || !connected_; });
   }
   stopping_ = true;
-  mosquitto_disconnect(mosq_);
+  mosquitto_disconnect(mosq_);  // queued; the network thread writes it and ends
   changed_.notify_all();
   thread_.join();
 }
@@ -113,10 +113,18 @@ void MqttLink::Run() {
     const int connectErrno = errno;
     bool wasConnected = false;
     if (rc == MOSQ_ERR_SUCCESS) {
-      while (!stopping_) {
+      // After Stop() the loop goes on until the DISCONNECT is written (the
+      // broker then sends no last will), for a second at most.
+      std::chrono::steady_clock::time_point until{};
+      while (true) {
         rc = mosquitto_loop(mosq_, 100, 1);
         if (connected_) wasConnected = true;
         if (rc != MOSQ_ERR_SUCCESS) break;
+        if (stopping_) {
+          const auto now = std::chrono::steady_clock::now();
+          if (until == std::chrono::steady_clock::time_point{}) until = now + std::chrono::seconds(1);
+          else if (now > until) break;
+        }
       }
     }
     {

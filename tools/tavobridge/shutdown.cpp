@@ -13,12 +13,12 @@ int g_status = kExitOk;
 }  // namespace
 
 void RequestStop(int status) {
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_stop) return;
-    g_stop = true;
-    g_status = status;
-  }
+  // Notified under the lock: once main() sees the stop it may end the
+  // process, and the condition variable must not be in use by then.
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_stop) return;
+  g_stop = true;
+  g_status = status;
   g_changed.notify_all();
 }
 
