@@ -91,14 +91,17 @@ void LcdView::PaintClientEdge(QPainter& painter) const {
   painter.fillRect(w - 2, 1, 1, h - 2, p.color(QPalette::Midlight));
 }
 
-void LcdView::paintEvent(QPaintEvent*) {
+QImage LcdView::Picture() const {
   QImage picture(kLcdClientWidth, kLcdClientHeight, QImage::Format_RGB32);
-  {
-    QPainter offscreen(&picture);
-    offscreen.setFont(lcdFont_);
-    offscreen.setBackgroundMode(Qt::TransparentMode);
-    for (const LcdStep& step : BuildLcdScene(model_)) PaintStep(offscreen, step);
-  }
+  QPainter offscreen(&picture);
+  offscreen.setFont(lcdFont_);
+  offscreen.setBackgroundMode(Qt::TransparentMode);
+  for (const LcdStep& step : BuildLcdScene(model_)) PaintStep(offscreen, step);
+  return picture;
+}
+
+void LcdView::paintEvent(QPaintEvent*) {
+  const QImage picture = Picture();
   QPainter window(this);
   PaintClientEdge(window);
   window.drawImage(kEdge, kEdge, picture);

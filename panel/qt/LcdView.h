@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
@@ -33,6 +34,8 @@ class LcdView : public QWidget {
   void SetDisplayText(std::string_view text);
 
   const LcdModel& Model() const { return model_; }
+  // The picture of the client area (without the edge), as paint copies it.
+  QImage Picture() const;
   const QFont& TextFont() const { return lcdFont_; }
 
  protected:

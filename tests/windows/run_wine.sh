@@ -6,9 +6,13 @@
 #   run_wine.sh tavoreset <exe>     tavoreset.exe against the device
 #   run_wine.sh panel <tavopanel.exe> <tavopanel_wine_test.exe>
 #                                   the Windows panel on a private Xvfb display
+#   run_wine.sh pixels <tavopanel.exe>
+#                                   its LCD view against the Qt panel's, pixel by pixel
 # Environment: WINEPREFIX (private prefix), TAVO_WINE_DEVICE (the native
 # tavo_wine_device), TAVO_PANEL_DEVICE (the native tavo_panel_device),
-# TAVO_DLL_DIR (where tavolink.dll is), TAVO_RUN_DIR (scratch space). Every wine call is bounded by `timeout`; the device helper
+# TAVO_QT_PANEL and TAVO_LCD_COMPARE (the native Qt tavopanel and
+# tavo_lcd_compare), TAVO_DLL_DIR (where tavolink.dll is), TAVO_RUN_DIR
+# (scratch space). Every wine call is bounded by `timeout`; the device helper
 # ends itself after 120 s at the latest.
 set -euo pipefail
 
@@ -144,6 +148,27 @@ panel_cases() {
   echo "ok: the device received the key codes $keys_seen"
 }
 
+# Both panels draw the same table of records with --render-lcd; the
+# comparison leaves out the text boxes only.
+pixels_case() {
+  local panel=$1 names qt=() win=() name
+  for tool in "${TAVO_QT_PANEL:-}" "${TAVO_LCD_COMPARE:-}"; do
+    [ -x "$tool" ] || fail "no native program at '$tool'; build the default preset first"
+  done
+  rm -f "$run_dir"/*.rec "$run_dir"/*.bmp
+  names=$("$TAVO_LCD_COMPARE" write "$run_dir") || fail "could not write the records"
+  for name in $names; do
+    qt+=("$run_dir/$name.rec" "$run_dir/$name.qt.bmp")
+    win+=("$name.rec" "$name.win.bmp")
+  done
+  QT_QPA_PLATFORM=offscreen timeout 60 "$TAVO_QT_PANEL" --render-lcd "${qt[@]}" \
+    >"$run_dir/qt.out" 2>&1 || fail "the Qt panel did not draw the records: $(cat "$run_dir/qt.out")"
+  # Relative names, so that no path needs translating for wine.
+  (cd "$run_dir" && wine_run render 60 "$panel" --render-lcd "${win[@]}" &&
+    [ "$status" -eq 0 ]) || fail "tavopanel.exe did not draw the records: $(cat "$run_dir/render.err")"
+  "$TAVO_LCD_COMPARE" compare "$run_dir" || fail "the two LCD views differ outside the text boxes"
+}
+
 # wait_for_line REGEX SECONDS: true once the device log has a matching line.
 wait_for_line() {
   local deadline=$((SECONDS + $2))
@@ -241,7 +266,11 @@ panel)
   start_panel_device
   panel_cases "$2" "$3"
   ;;
+pixels)
+  start_wineserver
+  pixels_case "$2"
+  ;;
 *)
-  fail "usage: $0 prefix | library <exe> | platform <exe> | tavoreset <exe> | panel <exe> <test exe>"
+  fail "usage: $0 prefix | library <exe> | platform <exe> | tavoreset <exe> | panel <exe> <test exe> | pixels <exe>"
   ;;
 esac
