@@ -2,7 +2,8 @@
 # page (docs/reference/) and the examples, and the Python binding's
 # docstrings rendered by pydoc beside it. Target `docs` (part of the default
 # build where doxygen is installed); installed with libtavolink-dev into
-# share/doc/libtavolink-dev/html. Doxygen's warnings are errors.
+# share/doc/libtavolink-dev/html. Doxygen's warnings go to
+# docs/doxygen-warnings.log in the build folder; the ecosystem test wants it empty.
 # Sanitizer builds leave them to the default build: their programs and
 # library print reports and cannot be loaded into an uninstrumented python3.
 if(NOT TAVO_BUILD_DOCS OR CMAKE_CROSSCOMPILING OR WIN32 OR CMAKE_CXX_FLAGS MATCHES "-fsanitize=")

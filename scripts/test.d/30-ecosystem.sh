@@ -71,9 +71,12 @@ mkdir -p "$work/no-numpy/numpy"
 echo 'raise ImportError("numpy is hidden for this test run")' >"$work/no-numpy/numpy/__init__.py"
 timeout 300 "${py_env[@]}" PYTHONPATH="$work/no-numpy:$build/python" "$python" -m unittest discover -s python/tests
 
-step "reference documentation (target docs: Doxygen with warnings as errors, pydoc)"
+step "reference documentation (target docs: Doxygen without warnings, pydoc)"
 start_sim
 cmake --build "$build" --target docs >"$work/docs.log" 2>&1 || { cat "$work/docs.log" >&2; exit 1; }
+[ ! -s "$build/docs/doxygen-warnings.log" ] \
+  || { echo "ecosystem: Doxygen warns (fix the comments in lib/include/tavolink.h or docs/reference):" >&2
+       cat "$build/docs/doxygen-warnings.log" >&2; exit 1; }
 api="$build/docs/api"
 for page in index.html tavolink_8h.html examples_page.html positions_demo_8c-example.html \
             stream_csv_demo_8cpp-example.html search/search.js python/tavolink.html python/tavolink.device.html; do
