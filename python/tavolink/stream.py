@@ -141,12 +141,13 @@ class Stream(ClosesOnExit):
             max_samples, "max_samples", 1, MAX_BATCH)
         timeout = self.timeout_ms if timeout_ms is None else _checks.integer(
             timeout_ms, "timeout_ms", _checks.INT32_MIN, _checks.INT32_MAX)
-        # The buffer holds exactly the number of entries passed as the maximum.
-        if len(self._buffer) < want * self.entry_size:
-            self._buffer = ctypes.create_string_buffer(want * self.entry_size)
+        # The buffer holds at least the number of entries passed as the
+        # maximum; a local reference keeps it while the library fills it.
+        buffer = self._buffer
+        if len(buffer) < want * self.entry_size:
+            buffer = self._buffer = ctypes.create_string_buffer(want * self.entry_size)
         got = ctypes.c_uint32()
-        rc = lib.TavoReadFIFOData(self.device.handle, self._buffer, want, ctypes.byref(got),
-                                  timeout)
+        rc = lib.TavoReadFIFOData(self.device.handle, buffer, want, ctypes.byref(got), timeout)
         overflowed = rc == _FIFO_OVERFLOW
         if overflowed:
             self.overflows += 1  # samples were lost after these; the stream goes on
@@ -156,7 +157,7 @@ class Stream(ClosesOnExit):
         if n == 0 and not overflowed:
             raise TavoTimeoutError(0, "reading the samples",
                                    "no sample arrived within %d ms" % timeout)
-        return self._buffer.raw[:n * self.entry_size], n, overflowed
+        return ctypes.string_at(buffer, n * self.entry_size), n, overflowed
 
     def read(self, max_samples: int | None = None, timeout_ms: int | None = None) -> Batch:
         """The samples that have arrived, at most max_samples (1 to
