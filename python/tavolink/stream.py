@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import ctypes
 import datetime
+import math
 import os
 import struct
 import time
@@ -224,19 +225,20 @@ class Stream(ClosesOnExit):
         losses = recording.LossCounter()
         deadline = None if seconds is None else time.monotonic() + seconds
         while left is None or left > 0:
-            wait = self.timeout_ms
+            wait, until_deadline = self.timeout_ms, False
             if deadline is not None:
                 remaining = deadline - time.monotonic()
                 if remaining <= 0:
                     break
-                wait = max(1, int(remaining * 1000)) if wait < 0 else min(
-                    wait, max(1, int(remaining * 1000)))
+                remaining_ms = max(1, math.ceil(remaining * 1000))
+                if wait < 0 or remaining_ms < wait:
+                    wait, until_deadline = remaining_ms, True
             try:
                 raw, n, overflowed = self._read_raw(
                     self.batch if left is None else min(left, self.batch), wait)
             except TavoTimeoutError:
-                if deadline is not None and time.monotonic() >= deadline:
-                    break
+                if until_deadline:
+                    continue  # the duration is over, or nearly: the loop ends it
                 raise
             samples = self._as_samples(raw)
             lines = []
