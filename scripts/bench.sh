@@ -18,7 +18,7 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-benches=(bench_roundtrip bench_stream bench_convert bench_memory bench_lcd bench_bridge)
+benches=(bench_roundtrip bench_stream bench_convert bench_memory bench_lcd bench_bridge bench_scope)
 
 echo "==== bench: configure and build (default preset) ===="
 cmake --preset default >/dev/null

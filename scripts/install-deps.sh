@@ -16,7 +16,7 @@ packages=(
   g++-mingw-w64-x86-64-posix wine wine64
   doxygen dpkg-dev python3-numpy
   libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
-  libhdf5-dev hdf5-tools python3-h5py
+  libhdf5-dev hdf5-tools python3-h5py qt6-charts-dev libqt6opengl6-dev
   libmosquitto-dev mosquitto mosquitto-clients python3-paho-mqtt openssl
   lintian help2man bash-completion
   python3-venv python3-setuptools python3-pip

@@ -60,7 +60,7 @@ class TestScopeWidgets : public QObject {
     chart.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chart));
     chart.repaint();
-    const int64_t t1 = feed->LatestTime(), t0 = t1 - 1'000'000;
+    const int64_t t1 = feed->LatestTime() + 1, t0 = t1 - 1'000'000;
     QCOMPARE(chart.DrawnStart(), t0);
     for (int a = 0; a < kAxes; ++a) {
       std::vector<Column> want(static_cast<std::size_t>(chart.PlotWidth()));
@@ -94,7 +94,7 @@ class TestScopeWidgets : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&chart));
     chart.repaint();
     const int64_t end = chart.DrawnEnd();
-    QCOMPARE(end, feed->LatestTime());
+    QCOMPARE(end, feed->LatestTime() + 1);  // the newest sample is in view
     chart.Pause();
     std::vector<Sample> more(1000);
     for (std::size_t i = 0; i < more.size(); ++i) {
@@ -121,7 +121,7 @@ class TestScopeWidgets : public QObject {
     QVERIFY(std::abs(chart.DrawnEnd() - (before - 5000)) < 100);  // dragged right: earlier times
     chart.Resume();
     chart.repaint();
-    QCOMPARE(chart.DrawnEnd(), feed->LatestTime());
+    QCOMPARE(chart.DrawnEnd(), feed->LatestTime() + 1);
   }
 
   void droppedDatagramsShowAsLossMarks() {

@@ -3,6 +3,7 @@
 #include <hdf5.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace tavo::recorder {
@@ -11,6 +12,8 @@ namespace {
 
 constexpr int kFormatVersion = 1;
 constexpr double kCountsPerUnit = 4096.0;
+// trigger (4), then per axis status (2), position (8), timestamp (4), analogue (4).
+constexpr std::size_t kPackedRow = 4 + kAxes * 18;
 
 // The innermost message of HDF5's error stack, for our own messages.
 std::string Hdf5Detail() {
@@ -143,6 +146,8 @@ bool AppendRows(hid_t dataset, hid_t memType, hsize_t at, const void* rows, hsiz
 
 struct Hdf5Writer::Table {
   Id group, samples, losses, sampleType, lossType;
+  Id packedType;                  // the rows as they are in the file
+  std::vector<uint8_t> packed;    // pending rows packed, so HDF5 converts nothing
   std::vector<Sample> pending;
   std::vector<LossEvent> events;  // as in the file, for MarkOverflow
   uint64_t written = 0;  // rows in the file
@@ -195,8 +200,9 @@ std::unique_ptr<Hdf5Writer> Hdf5Writer::Create(const std::string& path, const st
     if (!attrs) return fail("write the attributes of " + name);
     t->sampleType = SampleType();
     t->lossType = LossType();
-    Id sampleFile = Packed(t->sampleType), lossFile = Packed(t->lossType);
-    t->samples = CreateTable(g, "samples", sampleFile.get(), options.chunkRows, options.compression);
+    t->packedType = Packed(t->sampleType);
+    Id lossFile = Packed(t->lossType);
+    t->samples = CreateTable(g, "samples", t->packedType.get(), options.chunkRows, options.compression);
     t->losses = CreateTable(g, "loss_events", lossFile.get(), 256, 0);
     if (!t->samples.ok() || !t->losses.ok()) return fail("create the tables of " + name);
     for (const Column& c : Columns())
@@ -220,7 +226,22 @@ bool Hdf5Writer::Fail(const std::string& what) {
 
 bool Hdf5Writer::WritePending(std::size_t device) {
   Table& t = *tables_[device];
-  if (!AppendRows(t.samples.get(), t.sampleType.get(), t.written, t.pending.data(), t.pending.size()))
+  // Packing here is a plain copy per field; HDF5's own conversion of the
+  // compound would cost more than the write.
+  t.packed.resize(t.pending.size() * kPackedRow);
+  uint8_t* p = t.packed.data();
+  for (const Sample& s : t.pending) {
+    std::memcpy(p, &s.trigger, 4);
+    p += 4;
+    for (const AxisSample& a : s.axes) {
+      std::memcpy(p, &a.status, 2);
+      std::memcpy(p + 2, &a.position, 8);
+      std::memcpy(p + 10, &a.timestamp, 4);
+      std::memcpy(p + 14, &a.analogue, 4);
+      p += 18;
+    }
+  }
+  if (!AppendRows(t.samples.get(), t.packedType.get(), t.written, t.packed.data(), t.pending.size()))
     return Fail("writing samples");
   t.written += t.pending.size();
   t.pending.clear();

@@ -46,7 +46,11 @@ void StripChart::SetFixedRange(double low, double high) {
   autoscale_ = false;
 }
 
-void StripChart::Pause() { view_.Pause(feed_->LatestTime()); }
+void StripChart::Pause() { view_.Pause(Edge()); }
+
+// The right edge of a running view lies just past the newest sample, so
+// that it is drawn (columns hold [start, end)).
+int64_t StripChart::Edge() const { return feed_->LatestTime() + 1; }
 
 QRect StripChart::PlotRect() const {
   return QRect(kLeft, kTop, std::max(1, width() - kLeft - kRight), std::max(1, height() - kTop - kBottom));
@@ -60,7 +64,7 @@ void StripChart::paintEvent(QPaintEvent*) {
   const QRect plot = PlotRect();
   p.fillRect(plot, Qt::white);
 
-  const int64_t latest = feed_->LatestTime();
+  const int64_t latest = Edge();
   const int64_t t1 = view_.End(latest), t0 = t1 - view_.Span();
   drawnStart_ = t0;
   drawnEnd_ = t1;
@@ -176,7 +180,7 @@ void StripChart::paintEvent(QPaintEvent*) {
 void StripChart::wheelEvent(QWheelEvent* event) {
   const QRect plot = PlotRect();
   const double anchor = (event->position().x() - plot.left()) / std::max(1, plot.width());
-  view_.Zoom(event->angleDelta().y() > 0 ? 0.5 : 2.0, anchor, feed_->LatestTime());
+  view_.Zoom(event->angleDelta().y() > 0 ? 0.5 : 2.0, anchor, Edge());
   update();
   event->accept();
 }
@@ -195,7 +199,7 @@ void StripChart::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void StripChart::keyPressEvent(QKeyEvent* event) {
-  const int64_t latest = feed_->LatestTime();
+  const int64_t latest = Edge();
   switch (event->key()) {
     case Qt::Key_Left: view_.Pan(-0.1); break;
     case Qt::Key_Right: view_.Pan(0.1); break;

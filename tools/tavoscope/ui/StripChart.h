@@ -50,6 +50,7 @@ class StripChart : public QWidget {
 
  private:
   QRect PlotRect() const;
+  int64_t Edge() const;
 
   std::shared_ptr<DeviceFeed> feed_;
   ViewWindow view_;
