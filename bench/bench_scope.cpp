@@ -24,6 +24,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <tavolink.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -154,6 +157,42 @@ void Drawing(Report& report) {
   report.Add({kItem, "frames/s while 100 kHz stream in", fps, "frames/s", 0, "", Goal::AtLeast(30)});
 }
 
+// The library's part of that: its receiver thread and a reader of the FIFO
+// in this process, for the same stream, as a fraction of one core.
+double LibraryAlone(tavosim::Emulator& emu, double seconds) {
+  int32_t h = 0;
+  Check(TavoOpen(emu.addressHostOrder(), &h, 0, nullptr, 0), "TavoOpen");
+  Check(TavoSetFIFOSize(h, 50u * 400000u), "TavoSetFIFOSize");
+  Check(TavoSetTimerTriggerPeriod(h, 10), "TavoSetTimerTriggerPeriod");
+  Check(TavoEnableTimerTrigger(h, 1), "TavoEnableTimerTrigger");
+  const auto before = ThreadIds();
+  Check(TavoSelectMode(h, 1), "TavoSelectMode");
+  std::vector<int> receiver;
+  for (int tid : ThreadIds())
+    if (std::find(before.begin(), before.end(), tid) == before.end()) receiver.push_back(tid);
+  const int self = CurrentThreadId();
+  auto cpu = [&] {
+    double c = ThreadCpuSeconds(self);
+    for (int tid : receiver) c += ThreadCpuSeconds(tid);
+    return c;
+  };
+  std::vector<uint8_t> buffer(2048 * 56);
+  const double c0 = cpu();
+  const auto t0 = Clock::now();
+  uint64_t got = 0;
+  while (Seconds(Clock::now() - t0) < seconds) {
+    uint32_t n = 0;
+    TavoReadFIFOData(h, buffer.data(), 2048, &n, 20);
+    got += n;
+  }
+  const double share = (cpu() - c0) / Seconds(Clock::now() - t0);
+  TavoSelectMode(h, 0);
+  TavoEnableTimerTrigger(h, 0);
+  TavoClose(h);
+  if (got == 0) Fail("the library received no samples", "check the emulator's stream");
+  return share;
+}
+
 // tavoscope itself (offscreen) viewing and recording a 100 kHz stream.
 void ProgramCpu(Report& report, const fs::path& dir) {
   tavosim::Emulator emu;
@@ -190,6 +229,11 @@ void ProgramCpu(Report& report, const fs::path& dir) {
   const double samples = std::stod(m[1]), events = std::stod(m[2]);
   report.Add({kItem, "tavoscope CPU viewing + recording 100 kHz (incl. start-up)", cpu / wall, "of a core", 0, "",
               Goal::AtMost(0.5)});
+  const double library = LibraryAlone(emu, duration);
+  report.Add({kItem, "of it the library receiving and reading 100 kHz alone", library, "of a core", 0, "",
+              Goal::None()});
+  report.Add({kItem, "tavoscope's own share (view, status, HDF5)", cpu / wall - library, "of a core", 0, "",
+              Goal::None()});
   report.Add({kItem, "samples recorded/s by tavoscope", samples / duration, "samples/s", 100000, "stream rate",
               Goal::None()});
   report.Add({kItem, "loss events while viewing + recording 100 kHz", events, "events", 0, "", Goal::AtMost(0)});

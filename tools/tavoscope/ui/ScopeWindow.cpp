@@ -299,6 +299,7 @@ bool ScopeWindow::StartRecording() {
   recording_ = std::move(r);
   for (std::size_t i = 0; i < streams_.size(); ++i) streams_[i]->SetRecording(recording_, i);
   record_->setChecked(true);
+  record_->setText(tr("Stop recording"));
   format_->setEnabled(false);
   file_->setEnabled(false);
   ShowMessage("Recording to " + recording_->Path(), false);
@@ -318,6 +319,7 @@ void ScopeWindow::EndRecording(bool failed) {
   const std::string where = recording_->Path();
   recording_.reset();
   record_->setChecked(false);
+  record_->setText(tr("Record"));
   format_->setEnabled(true);
   file_->setEnabled(true);
   if (ok) ShowMessage("Recording stopped; it is in " + where, false);
