@@ -46,6 +46,11 @@ LcdView::LcdView() : font_(MakeLcdFont()) {
 }
 
 LcdView::~LcdView() {
+  if (offscreen_) {
+    SelectObject(offscreen_, oldPicture_);
+    DeleteObject(picture_);
+    DeleteDC(offscreen_);
+  }
   for (auto& [id, bitmap] : bitmaps_) {
     if (bitmap) DeleteObject(bitmap);
   }
@@ -106,14 +111,14 @@ void LcdView::Paint() {
   ++paints_;
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(window_, &ps);
-  HDC offscreen = CreateCompatibleDC(dc);
-  HBITMAP picture = CreateCompatibleBitmap(dc, kLcdClientWidth, kLcdClientHeight);
-  HGDIOBJ old = SelectObject(offscreen, picture);
-  Render(offscreen);
-  BitBlt(dc, 0, 0, kLcdClientWidth, kLcdClientHeight, offscreen, 0, 0, SRCCOPY);
-  SelectObject(offscreen, old);
-  DeleteObject(picture);
-  DeleteDC(offscreen);
+  // The off-screen picture is kept from paint to paint.
+  if (!offscreen_) {
+    offscreen_ = CreateCompatibleDC(dc);
+    picture_ = CreateCompatibleBitmap(dc, kLcdClientWidth, kLcdClientHeight);
+    oldPicture_ = SelectObject(offscreen_, picture_);
+  }
+  Render(offscreen_);
+  BitBlt(dc, 0, 0, kLcdClientWidth, kLcdClientHeight, offscreen_, 0, 0, SRCCOPY);
   EndPaint(window_, &ps);
 }
 
@@ -130,12 +135,11 @@ void LcdView::Render(HDC dc) const {
 void LcdView::RenderStep(HDC dc, HDC bitmaps, const LcdStep& step) const {
   RECT rect{step.rect.left, step.rect.top, step.rect.right, step.rect.bottom};
   switch (step.kind) {
-    case LcdStep::Kind::Fill: {
-      HBRUSH brush = CreateSolidBrush(ColourOf(step.colour));
-      FillRect(dc, &rect, brush);
-      DeleteObject(brush);
+    case LcdStep::Kind::Fill:
+      // The DC's own brush: no brush object made and freed per fill.
+      SetDCBrushColor(dc, ColourOf(step.colour));
+      FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
       break;
-    }
     case LcdStep::Kind::Text:
       // The device's texts are single-byte characters with CR LF breaks.
       SetTextColor(dc, ColourOf(step.colour));

@@ -59,6 +59,9 @@ class LcdView {
   GdiFont font_;
   std::map<int, HBITMAP> bitmaps_;
   int paints_ = 0;
+  HDC offscreen_ = nullptr;
+  HBITMAP picture_ = nullptr;
+  HGDIOBJ oldPicture_ = nullptr;
 };
 
 }  // namespace tavopanel

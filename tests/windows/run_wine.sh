@@ -8,6 +8,8 @@
 #                                   the Windows panel on a private Xvfb display
 #   run_wine.sh pixels <tavopanel.exe>
 #                                   its LCD view against the Qt panel's, pixel by pixel
+#   run_wine.sh bench <exe> [--smoke]
+#                                   the LcdView repaint figure (not a test)
 # Environment: WINEPREFIX (private prefix), TAVO_WINE_DEVICE (the native
 # tavo_wine_device), TAVO_PANEL_DEVICE (the native tavo_panel_device),
 # TAVO_QT_PANEL and TAVO_LCD_COMPARE (the native Qt tavopanel and
@@ -265,6 +267,14 @@ panel)
   start_xvfb
   start_panel_device
   panel_cases "$2" "$3"
+  ;;
+bench)
+  start_wineserver
+  start_xvfb
+  wine_run bench 120 explorer "/desktop=tavopanel-bench-$$,640x480" "$2" "${3:-}"
+  cat "$run_dir/bench.out"
+  [ ! -s "$run_dir/bench.err" ] || { cat "$run_dir/bench.err"; fail "the repaint benchmark failed"; }
+  grep -q "^LcdView repaint under wine" "$run_dir/bench.out" || fail "the repaint benchmark printed no figure"
   ;;
 pixels)
   start_wineserver
