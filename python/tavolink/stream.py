@@ -73,7 +73,8 @@ class Stream(ClosesOnExit):
     batches() yields what has arrived in blocks instead, read() one block
     and take() a given number. Blocks are numpy structured arrays when numpy
     is used (fields "trigger" and "axes", with axes["position"] of shape
-    (n, 3)), else lists of Sample.
+    (n, 3)), else lists of Sample. record() writes the samples into a CSV
+    file and counts the ones lost on the way.
 
     rate_hz: samples per second, 0.1 to 100000; batch: the largest block
     that read() returns by default, 1 to MAX_BATCH; timeout_ms: how long a
