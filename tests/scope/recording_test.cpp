@@ -208,3 +208,21 @@ TEST_F(Recording, TheSinkOfTavoctlWritesTheSameFile) {
   EXPECT_THROW(tavo::recorder::MakeSink("hdf5", (dir_ / "no" / "such" / "folder.h5").string())->begin(info),
                tavo::recorder::SinkError);
 }
+
+// tavoctl stream --format hdf5 writes through the same sink: exactly the
+// samples asked for, and the dropped datagrams as loss events.
+TEST_F(Recording, TavoctlStreamWritesHdf5) {
+  tavosim::Faults faults;
+  faults.dropEvery = 50;
+  tavosim::Emulator emu;
+  emu.setFaults(faults);
+  Child ctl({TAVOCTL_PATH, "-d", emu.address(), "stream", "--rate", "10000", "--count", "5000", "--format", "hdf5",
+             "--output", File()},
+            dir_);
+  const int status = ctl.Wait(30s);
+  ASSERT_TRUE(status == 0 || status == 3) << ctl.Err();  // 3: it reports that samples were lost
+  const Check c = RunChecker({"check", File(), "--samples", "5000", "--drop-every", "50", "--address", emu.address(),
+                              "--period-us", "100"},
+                             dir_);
+  EXPECT_EQ(c.status, 0) << c.out;
+}
