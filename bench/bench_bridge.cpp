@@ -9,6 +9,7 @@
 //   - the bridge's resident memory and CPU time per device.
 // It starts its own mosquitto (Debian's, anonymous, loopback) and the bridge
 // as a process, as a plant would run them.
+#include <fcntl.h>
 #include <signal.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -46,16 +47,19 @@ std::string Dir() {
 }
 
 pid_t Spawn(const std::vector<std::string> &argv, const std::string &log) {
+    // Everything the child needs is made before fork(): other threads run here.
+    std::vector<char *> args;
+    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const pid_t pid = fork();
     if (pid == 0) {
-        std::vector<char *> args;
-        for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        FILE *f = std::fopen(log.c_str(), "w");
-        if (f) dup2(fileno(f), 2);
+        if (fd >= 0) dup2(fd, 2);
         execv(args[0], args.data());
         _exit(127);
     }
+    if (fd >= 0) close(fd);
+    if (pid < 0) Fail("starting " + argv[0], "check that the program exists and the system allows more processes");
     return pid;
 }
 
