@@ -163,3 +163,51 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BatchCase> &info) { return std::string(info.param.Name); });
 
 } // namespace
+
+namespace {
+
+// The receiver's wait: a datagram or a signal ends it, and a signal is
+// consumed by the wait that saw it; a stop is seen even while datagrams
+// wait; a freed event is signalled in vain and the wait then watches the
+// socket alone.
+TEST(UdpWaitOrWake, DatagramSignalAndTimeOut)
+{
+    tavosim::ScriptedDevice device;
+    TavoSocket tcp = Tavo_NoSocket, udp = Tavo_NoSocket;
+    uint32_t address = 0, port = 0;
+    ASSERT_EQ(Tavo_OpenSocket(device.addressHostOrder(), &tcp, 1000), 0u);
+    ASSERT_EQ(Tavo_OpenUDP(tcp, &udp, &address, &port), 0u);
+    TavoWakeEvent event{};
+    ASSERT_EQ(Tavo_CreateWakeEvent(&event), 0u);
+    uint8_t buffers[4][64];
+    TavoDatagramInfo info[4];
+    // Whatever an earlier user of the port left behind.
+    while (Tavo_ReceiveUDPBatch(udp, &buffers[0][0], 64, 4, info) > 0) {
+    }
+
+    EXPECT_EQ(Tavo_WaitForUDPDataOrWake(udp, &event, 20000), 0) << "nothing there: time-out";
+    Tavo_SignalWakeEvent(&event);
+    EXPECT_EQ(Tavo_WaitForUDPDataOrWake(udp, &event, 5000000), 2);
+    EXPECT_EQ(Tavo_WaitForUDPDataOrWake(udp, &event, 20000), 0) << "the signal was consumed";
+
+    ASSERT_TRUE(device.sendDatagram(address, static_cast<uint16_t>(port),
+                                    std::vector<uint8_t>(50, 7)));
+    EXPECT_EQ(Tavo_WaitForUDPDataOrWake(udp, &event, 5000000), 1);
+    Tavo_SignalWakeEvent(&event);
+    EXPECT_EQ(Tavo_WaitForUDPDataOrWake(udp, &event, 5000000), 2) << "a stop beats waiting data";
+    EXPECT_EQ(Tavo_WaitForUDPDataOrWake(udp, &event, 5000000), 1) << "the datagram is still there";
+    ASSERT_EQ(Tavo_ReceiveUDPBatch(udp, &buffers[0][0], 64, 4, info), 1);
+    EXPECT_EQ(info[0].Received, 50);
+
+    Tavo_FreeWakeEvent(&event);
+    EXPECT_EQ(event.Open, 0);
+    Tavo_SignalWakeEvent(&event);
+    EXPECT_EQ(Tavo_WaitForUDPDataOrWake(udp, &event, 20000), 0);
+    ASSERT_TRUE(device.sendDatagram(address, static_cast<uint16_t>(port),
+                                    std::vector<uint8_t>(50, 8)));
+    EXPECT_EQ(Tavo_WaitForUDPDataOrWake(udp, &event, 5000000), 1);
+    Tavo_CloseSocket(udp);
+    Tavo_CloseSocket(tcp);
+}
+
+} // namespace
