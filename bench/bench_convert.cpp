@@ -141,7 +141,7 @@ int main(int argc, char **argv)
     auto results = RunCases(argc, argv, report.Smoke());
     const double memcpyRate = results["Memcpy"].itemsPerSecond;
     report.Add({"4 conversion", "TavoReadFIFOData entries/s", results["ReadFIFOData"].itemsPerSecond,
-                "entries/s", memcpyRate, "memcpy", Goal::AtLeast(0.5)});
+                "entries/s", memcpyRate, "memcpy", Goal::AtLeast(0.8)});
     report.Add({"4 conversion", "TavoReadFIFODataRaw entries/s",
                 results["ReadFIFODataRaw"].itemsPerSecond, "entries/s", memcpyRate, "memcpy",
                 Goal::None()});

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 using namespace tavobench;
@@ -30,15 +31,26 @@ namespace {
 struct LibraryClient {
     int32_t handle = 0;
     int32_t axis = 0;
-    explicit LibraryClient(uint32_t address)
+    // `tolerant`: a failed open leaves a client whose calls fail, instead of
+    // failing the program (a device at its client limit closes at once).
+    explicit LibraryClient(uint32_t address, bool tolerant = false)
     {
-        Check(TavoOpen(address, &handle, 1000, nullptr, 0), "TavoOpen");
+        const uint32_t r = TavoOpen(address, &handle, 1000, nullptr, 0);
+        if (r != 0 && tolerant)
+            return;
+        Check(r, "TavoOpen");
         uint32_t made = 0;
         Check(TavoGetAxis(handle, &axis, 1, &made), "TavoGetAxis");
     }
-    ~LibraryClient() { TavoClose(handle); }
+    ~LibraryClient()
+    {
+        if (handle != 0)
+            TavoClose(handle);
+    }
     bool GetPosition() const
     {
+        if (axis == 0)
+            return false;
         uint16_t status = 0;
         int64_t position = 0;
         return TavoGetPosition(axis, &status, &position) == 0;
@@ -188,7 +200,11 @@ std::unique_ptr<Client> Connected(uint32_t address)
 {
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     for (;;) {
-        auto c = std::make_unique<Client>(address);
+        std::unique_ptr<Client> c;
+        if constexpr (std::is_same_v<Client, LibraryClient>)
+            c = std::make_unique<Client>(address, true);
+        else
+            c = std::make_unique<Client>(address);
         if (c->GetPosition())
             return c;
         if (Clock::now() > deadline)
