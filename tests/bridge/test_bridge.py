@@ -379,9 +379,9 @@ class BridgeStartup(Fixture):
         cls.good = password_file(cls.folder, PASSWORDS["bridge"])
         cls.sub = cls.subscriber("viewer", [f"{PREFIX}/#"])
 
-    def config(self, **kw):
+    def config(self, stream=None, **kw):
         kw.setdefault("password_file", self.good)
-        return config_text(self.broker, [device("s", self.dev.address, position_ms=0, io_ms=0)], **kw)
+        return config_text(self.broker, [device("s", self.dev.address, stream=stream, position_ms=0, io_ms=0)], **kw)
 
     def run_bridge(self, text, args=(), timeout=20):
         path = os.path.join(self.folder, "check.toml")
@@ -441,9 +441,13 @@ class BridgeStartup(Fixture):
 
     def test_tls_verified_against_the_test_ca(self):
         mark = self.sub.mark()
-        b = self.bridge(self.config(port=self.broker.tls_port, tls=self.broker.ca), name="bridge-tls")
+        # A queue of 0 samples: batches go straight out while the broker is there.
+        b = self.bridge(self.config(port=self.broker.tls_port, tls=self.broker.ca,
+                                    stream={"period_us": 10000, "format": "json", "queue_samples": 0}),
+                        name="bridge-tls")
         self.sub.wait_json(f"{PREFIX}/s/state", lambda s: s["state"] == "online", 15, "the state over TLS",
                            after=mark)
+        self.sub.wait_json(f"{PREFIX}/s/samples", lambda s: s["count"] > 0, 15, "samples over TLS", after=mark)
         mark = self.sub.mark()
         self.assertEqual(b.stop(), 0)
         stopped = self.sub.wait_json(f"{PREFIX}/s/state", lambda s: s["state"] == "offline", 10, after=mark)

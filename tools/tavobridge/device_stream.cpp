@@ -111,6 +111,14 @@ void DeviceLink::FlushBatch() {
   if (batch_.empty()) return;
   const uint64_t seq = NextSeq("samples");
   const std::size_t n = batch_.size();
+  std::string payload = device_.stream.format == SampleFormat::Json ? EncodeBatchJson(seq, batch_, batchLoss_)
+                                                                    : EncodeBatchBinary(seq, batch_, batchLoss_);
+  batch_.clear();
+  batchLoss_ = false;
+  PumpQueue();
+  // Straight out when nothing waits before it (so a queue of 0 means: no queue).
+  if (queue_.empty() && mqtt_->Ready() && mqtt_->Publish(Topic("samples"), payload, config_.broker.qos, false, seq))
+    return;
   if (queued_ + n > device_.stream.queueSamples) {
     state_.droppedSamples += n;
     if (!dropping_)
@@ -118,15 +126,10 @@ void DeviceLink::FlushBatch() {
                  std::to_string(device_.stream.queueSamples) +
                  " samples) while the broker is away; further samples are dropped and counted");
     dropping_ = true;
-  } else {
-    Batch b{seq, n, device_.stream.format == SampleFormat::Json ? EncodeBatchJson(seq, batch_, batchLoss_)
-                                                                : EncodeBatchBinary(seq, batch_, batchLoss_)};
-    queued_ += n;
-    queue_.push_back(std::move(b));
+    return;
   }
-  batch_.clear();
-  batchLoss_ = false;
-  PumpQueue();
+  queued_ += n;
+  queue_.push_back(Batch{seq, n, std::move(payload)});
 }
 
 void DeviceLink::PumpQueue() {
