@@ -90,7 +90,7 @@ TEST(Decimate, MatchesBruteForceOnRandomSeries) {
 }
 
 TEST(SampleStore, RingKeepsTheNewestAndDecimatesAcrossTheWrap) {
-  SampleStore store(1000);
+  SampleStore store(1024);
   std::vector<int64_t> t, y;
   for (int64_t i = 0; i < 2500; ++i) {
     const int64_t v = (i * 7919) % 1001 - 500;
@@ -98,14 +98,47 @@ TEST(SampleStore, RingKeepsTheNewestAndDecimatesAcrossTheWrap) {
     t.push_back(i * 10);
     y.push_back(v);
   }
-  EXPECT_EQ(store.Size(), 1000u);
-  EXPECT_EQ(store.FirstTime(), 15000);
+  EXPECT_EQ(store.Size(), 1024u);
+  EXPECT_EQ(store.FirstTime(), 14760);
   EXPECT_EQ(store.LastTime(), 24990);
   EXPECT_FALSE(store.Push(24980, {0, 0, 0})) << "a sample older than the newest is left out";
   std::vector<Column> got(333);
   store.Columns(0, 14000, 25000, got);
-  const std::vector<int64_t> keptT(t.end() - 1000, t.end()), keptY(y.end() - 1000, y.end());
+  const std::vector<int64_t> keptT(t.end() - 1024, t.end()), keptY(y.end() - 1024, y.end());
   ExpectSame(got, BruteForce(keptT, keptY, 14000, 25000, 333));
+}
+
+TEST(SampleStore, BlockSummariesGiveTheSameColumnsAsEverySample) {
+  // Columns of thousands of samples, so that whole blocks are taken from
+  // their summaries, in a ring that has wrapped mid-block.
+  SampleStore store(50000);
+  std::mt19937_64 rng(7);
+  std::uniform_int_distribution<int> step(1, 3);
+  std::uniform_int_distribution<int64_t> value(-1'000'000, 1'000'000);
+  std::vector<int64_t> t, y[kAxes];
+  int64_t now = 0;
+  for (int i = 0; i < 123457; ++i) {
+    now += step(rng);
+    const std::array<int64_t, kAxes> v{value(rng), value(rng) / 3, -value(rng)};
+    ASSERT_TRUE(store.Push(now, v));
+    t.push_back(now);
+    for (int a = 0; a < kAxes; ++a) y[a].push_back(v[a]);
+  }
+  const std::size_t kept = store.Size();
+  ASSERT_EQ(kept, store.Capacity());
+  const std::vector<int64_t> keptT(t.end() - kept, t.end());
+  for (std::size_t width : {7u, 50u, 333u}) {
+    for (auto [t0, t1] : {std::pair{store.FirstTime(), store.LastTime() + 1},
+                          std::pair{store.FirstTime() + 777, store.LastTime() - 12345},
+                          std::pair{store.FirstTime() - 5000, store.FirstTime() + 40000}}) {
+      for (int a = 0; a < kAxes; ++a) {
+        SCOPED_TRACE(testing::Message() << "width " << width << ", axis " << a << ", " << t0 << ".." << t1);
+        std::vector<Column> got(width);
+        store.Columns(a, t0, t1, got);
+        ExpectSame(got, BruteForce(keptT, std::vector<int64_t>(y[a].end() - kept, y[a].end()), t0, t1, width));
+      }
+    }
+  }
 }
 
 TEST(TimeUnwrap, KeepsCountingPastTheWrap) {

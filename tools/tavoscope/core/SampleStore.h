@@ -1,6 +1,8 @@
 // The samples of one device that the view can show: a ring of the newest
 // `capacity` samples, time and the three positions in separate arrays so
-// that the decimation scans plain arrays.
+// that the decimation scans plain arrays. Each block of kBlock slots keeps
+// the minimum and maximum of its samples, so that a column that spans whole
+// blocks takes them without looking at each sample.
 #pragma once
 
 #include <array>
@@ -16,6 +18,8 @@ constexpr int kAxes = 3;
 
 class SampleStore {
  public:
+  static constexpr std::size_t kBlock = 256;
+
   explicit SampleStore(std::size_t capacity);
 
   // Appends a sample; one older than the newest (a late or repeated
@@ -24,7 +28,7 @@ class SampleStore {
   void Clear();
 
   std::size_t Size() const { return size_; }
-  std::size_t Capacity() const { return time_.size(); }
+  std::size_t Capacity() const { return time_.size(); }  // a multiple of kBlock
   int64_t FirstTime() const;
   int64_t LastTime() const;
 
@@ -34,6 +38,8 @@ class SampleStore {
  private:
   std::vector<int64_t> time_;
   std::array<std::vector<int64_t>, kAxes> position_;
+  std::array<std::vector<int64_t>, kAxes> blockMin_, blockMax_;
+  std::vector<uint32_t> blockFill_;  // samples written since the block's first slot was
   std::size_t head_ = 0;  // slot of the oldest sample
   std::size_t size_ = 0;
 };
