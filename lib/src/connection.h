@@ -64,10 +64,12 @@ inline constexpr int32_t Tavo_PortCount = 4;
 inline constexpr int32_t Tavo_DefaultFifoSize = 262144;
 
 struct Connection {
-    // The calls inside the record (held through the handle table), and
-    // whether TavoClose has taken it over: the record is freed only once the
-    // last of those calls has left (exported.h).
+    // The calls inside the record (held through the handle table); the
+    // record is freed only once the last of them has left (exported.h).
+    // Closing: a TavoClose has begun (any other close is refused); Closed:
+    // it has stopped the receiver, and calls are refused from then on.
     std::atomic<int32_t> Users{0};
+    std::atomic<int32_t> Closing{0};
     std::atomic<int32_t> Closed{0};
     int32_t OwnHandle;
     const CommandInterface *Interface;

@@ -107,3 +107,19 @@ uint32_t Tavo_FreeHandle(int32_t handle)
             e = {-1, nullptr, HandleKind_None};
     return 0;
 }
+
+uint32_t Tavo_RetrieveAndHold(int32_t handle, void **object, HandleKind *kind, void **root,
+                              void (*hold)(void *root))
+{
+    if (!Ready())
+        return Tavo_InvalidHandle;
+    TavoLockGuard guard(lock);
+    if (!IsValid(handle))
+        return Tavo_InvalidHandle;
+    const HandleEntry &e = Handle[handle - 1];
+    *object = e.Object;
+    *kind = e.Kind;
+    *root = e.Parent < 0 ? e.Object : Handle[e.Parent].Object;
+    hold(*root);
+    return 0;
+}

@@ -26,3 +26,10 @@ uint32_t Tavo_ReserveHandle(int32_t *handle, void *object);
 uint32_t Tavo_ReserveChildHandle(int32_t parent, int32_t *handle, void *object, HandleKind kind);
 uint32_t Tavo_RetrieveHandlePtr(int32_t handle, void **object, HandleKind *kind = nullptr);
 uint32_t Tavo_FreeHandle(int32_t handle);
+// Looks a handle up like Tavo_RetrieveHandlePtr and, while the table is still
+// locked, writes the object of the root entry it belongs to (its own for a
+// root entry, its parent's for a child) to *root and runs hold(*root): an
+// object that is held this way cannot be released between the lookup and
+// the hold.
+uint32_t Tavo_RetrieveAndHold(int32_t handle, void **object, HandleKind *kind, void **root,
+                              void (*hold)(void *root));

@@ -6,6 +6,16 @@
 
 uint32_t Tavo_StopReceiver(Connection &conn)
 {
+    // Another thread is already stopping it and has let go of CommandLock
+    // while it joins the thread: wait for that stop instead of joining the
+    // thread a second time.
+    while (conn.StopRequest) {
+        Tavo_ReleaseThreadLock(&conn.CommandLock);
+        Tavo_Sleep(1);
+        Tavo_AcquireThreadLock(&conn.CommandLock);
+    }
+    if (!conn.SoftRTActive)
+        return 0;
     // The receiver reads the flag without a lock; the wake-up ends its wait
     // for datagrams at once.
     conn.StopRequest = 1;

@@ -32,9 +32,10 @@ extern "C" TAVO_API uint32_t TavoGetAxis(int32_t handle, int32_t *axisHandles, u
                                           uint32_t *count)
 {
     *count = 0;
-    Connection *conn = nullptr;
-    if (uint32_t r = Tavo_LookupConnection(handle, &conn))
+    ConnectionUse use;
+    if (uint32_t r = Tavo_UseConnection(handle, use))
         return r;
+    Connection *conn = use.Get();
     return ReserveChildren(handle, conn->Axes, AtMost(length, Tavo_AxisCount), HandleKind_Axis,
                            axisHandles, count);
 }
@@ -45,9 +46,10 @@ extern "C" TAVO_API uint32_t TavoGetIO(int32_t handle, int32_t *inputHandles, ui
 {
     *inputCount = 0;
     *outputCount = 0;
-    Connection *conn = nullptr;
-    if (uint32_t r = Tavo_LookupConnection(handle, &conn))
+    ConnectionUse use;
+    if (uint32_t r = Tavo_UseConnection(handle, use))
         return r;
+    Connection *conn = use.Get();
     if (uint32_t r = ReserveChildren(handle, conn->Ports, AtMost(inputLength, Tavo_PortCount),
                                      HandleKind_Port, inputHandles, inputCount))
         return r;

@@ -36,7 +36,15 @@ void Discard(Connection *conn)
 // A half-opened connection leaves nothing behind.
 uint32_t TearDown(Connection *conn, int32_t *handle, uint32_t result)
 {
-    Tavo_FreeHandle(conn->OwnHandle);
+    {
+        TavoLockGuard guard(conn->CommandLock);
+        conn->Closing = 1;
+        conn->Closed = 1;
+        Tavo_FreeHandle(conn->OwnHandle);
+    }
+    // A call that guessed the handle meanwhile has found the record.
+    while (conn->Users.load(std::memory_order_acquire) > 0)
+        Tavo_Sleep(1);
     Discard(conn);
     *handle = 0;
     return result;
@@ -111,6 +119,16 @@ void SwitchSoftRealtimeOff(Connection &conn)
     TavoCmd_ReleaseMaster(conn);
 }
 
+// The calls that found the record before its handle was freed leave it
+// soon: those waiting for CommandLock see Closed at once, a FIFO read within
+// a millisecond, the others do not wait at all. Without such calls (the
+// close's own use is the only one) nothing waits.
+void WaitForOtherCalls(const Connection &conn)
+{
+    while (conn.Users.load(std::memory_order_acquire) > 1)
+        Tavo_Sleep(1);
+}
+
 } // namespace
 
 void Tavo_CloseSocketField(TavoSocket &socket)
@@ -135,14 +153,28 @@ uint32_t TavoOpenNoIFCheck(uint32_t address, int32_t *handle, int32_t timeoutMs,
 
 uint32_t TavoClose(int32_t handle)
 {
-    Connection *conn = nullptr;
-    if (uint32_t r = Tavo_LookupConnection(handle, &conn))
+    ConnectionUse use;
+    if (uint32_t r = Tavo_UseConnection(handle, use))
         return r;
+    Connection *conn = use.Get();
     Tavo_AcquireThreadLock(&conn->CommandLock);
-    if (conn->SoftRTActive) {
-        Tavo_StopReceiver(*conn);
-        SwitchSoftRealtimeOff(*conn);
+    // Another close came first: the record is its to free.
+    if (conn->Closing) {
+        Tavo_ReleaseThreadLock(&conn->CommandLock);
+        return Tavo_InvalidHandle;
     }
+    conn->Closing = 1;
+    // The receiver stop lets go of CommandLock while it joins the thread, so
+    // that a running data callback's commands can finish.
+    const bool streaming = conn->SoftRTActive != 0;
+    if (streaming)
+        Tavo_StopReceiver(*conn);
+    // From here on, calls that take CommandLock after this one answer
+    // Tavo_InvalidHandle, and FIFO reads stop waiting.
+    conn->Closed = 1;
+    if (streaming)
+        SwitchSoftRealtimeOff(*conn);
+
     uint32_t result = TavoCmd_CloseLink(*conn);
     // The device may answer the close by dropping the connection.
     if (result == Tavo_ConnReset)
@@ -153,6 +185,8 @@ uint32_t TavoClose(int32_t handle)
     Tavo_CloseSocketField(conn->Link.Socket);
     Tavo_FreeHandle(handle);
     Tavo_ReleaseThreadLock(&conn->CommandLock);
+    WaitForOtherCalls(*conn);
+    use.Abandon();
     Discard(conn);
     return result;
 }

@@ -34,9 +34,10 @@ uint32_t TavoTestConnection(int32_t handle, const uint8_t *testData, uint8_t *ec
 
 uint32_t TavoGetConnectionStatus(int32_t handle, int32_t *status)
 {
-    Connection *conn = nullptr;
-    if (uint32_t r = Tavo_LookupConnection(handle, &conn))
+    ConnectionUse use;
+    if (uint32_t r = Tavo_UseConnection(handle, use))
         return r;
+    Connection *conn = use.Get();
     *status = conn->Link.LinkStatus;
     return 0;
 }

@@ -12,9 +12,10 @@ uint32_t GetFieldPtr(int32_t handle, void *entry, uint32_t group, uint32_t ident
     if (group >= static_cast<uint32_t>(Tavo_FieldGroups) || identifier == 0 ||
         identifier > Tavo_MaxFieldIdentifier)
         return Tavo_ParamInvalid;
-    Connection *conn = nullptr;
-    if (uint32_t r = Tavo_LookupConnection(handle, &conn))
+    ConnectionUse use;
+    if (uint32_t r = Tavo_UseConnection(handle, use))
         return r;
+    Connection *conn = use.Get();
     int32_t offset = 0;
     int32_t length = 0;
     {
@@ -40,9 +41,10 @@ uint32_t GetFieldPtr(int32_t handle, void *entry, uint32_t group, uint32_t ident
 
 uint32_t GetEntrySize(int32_t handle, int32_t *size, bool raw)
 {
-    Connection *conn = nullptr;
-    if (uint32_t r = Tavo_LookupConnection(handle, &conn))
+    ConnectionUse use;
+    if (uint32_t r = Tavo_UseConnection(handle, use))
         return r;
+    Connection *conn = use.Get();
     // Fixed since the connection was opened: read without a lock.
     *size = raw ? conn->Layout.RawEntrySize : conn->Layout.ConvertedEntrySize;
     return 0;

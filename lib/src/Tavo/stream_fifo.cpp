@@ -20,6 +20,9 @@ bool WaitForEntries(Connection &conn, const TavoTimeStamp &start, int32_t timeou
         if (*count > 0)
             return true;
         Tavo_ReleaseThreadLock(&conn.FifoLock);
+        // A close of the connection ends the wait.
+        if (conn.Closed)
+            return false;
         if (timeoutMs == 0 || (timeoutMs > 0 && Tavo_TimeElapsed(&start) > timeoutMs))
             return false;
         Tavo_Sleep(1);
@@ -37,12 +40,13 @@ uint32_t ReadEntries(int32_t handle, uint32_t maxEntries, uint32_t *entries, int
     *entries = 0;
     TavoTimeStamp start;
     Tavo_GetStartTime(&start);
-    Connection *conn = nullptr;
-    if (uint32_t r = Tavo_LookupConnection(handle, &conn))
+    ConnectionUse use;
+    if (uint32_t r = Tavo_UseConnection(handle, use))
         return r;
+    Connection *conn = use.Get();
     int32_t count = 0;
     if (!WaitForEntries(*conn, start, timeoutMs, &count))
-        return 0;
+        return conn->Closed ? Tavo_InvalidHandle : 0;
     const uint32_t n =
         static_cast<uint32_t>(count) < maxEntries ? static_cast<uint32_t>(count) : maxEntries;
     uint32_t result = 0;
@@ -63,9 +67,10 @@ uint32_t ReadEntries(int32_t handle, uint32_t maxEntries, uint32_t *entries, int
 template <class Work>
 uint32_t FifoCall(int32_t handle, Work &&work)
 {
-    Connection *conn = nullptr;
-    if (uint32_t r = Tavo_LookupConnection(handle, &conn))
+    ConnectionUse use;
+    if (uint32_t r = Tavo_UseConnection(handle, use))
         return r;
+    Connection *conn = use.Get();
     TavoLockGuard guard(conn->FifoLock);
     work(*conn);
     return 0;
