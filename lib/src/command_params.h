@@ -30,7 +30,7 @@ struct ParamName {
 
 namespace command_params {
 
-consteval bool sameName(const char *a, const char *b)
+constexpr bool sameName(const char *a, const char *b)
 {
     while (*a != 0 && *a == *b) {
         ++a;
@@ -41,7 +41,7 @@ consteval bool sameName(const char *a, const char *b)
 
 // The slot of the nth parameter called `name` in one side of a row. A name
 // the row does not have ends the compilation at the throw.
-consteval int32_t find(const ParamDescriptor *slots, int32_t count, const char *name, int nth)
+constexpr int32_t find(const ParamDescriptor *slots, int32_t count, const char *name, int nth)
 {
     for (int32_t i = 0; i < count; ++i)
         if (sameName(slots[i].Name, name) && nth-- == 0)
