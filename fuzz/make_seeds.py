@@ -61,3 +61,46 @@ for code in codes:
     write("fuzz_emulator", "code%d" % code, bytes([0]) + frame(129, 0) + frame(code, 1, bytes([1, 0, 0, 0, 4, 4])))
 write("fuzz_emulator", "stream", bytes([1]) + frame(129, 0) + frame(929, 1, bytes([1, 0, 0, 127, 0, 4]))
       + frame(928, 2, bytes([1])) + frame(928, 3, bytes([0])))
+
+# Sessions: [n][n bytes: call, argument, ...] then the device's script, one
+# answer per request: [kind][extra][length][payload...] (fuzz_session.cpp).
+# The call numbers follow the table in tests/reliability/api_calls.cpp,
+# without TavoSetTimeout.
+import re
+
+with open(os.path.join(os.path.dirname(ROOT), "..", "tests", "reliability", "api_calls.cpp")) as f:
+    session_calls = [n for n in re.findall(r'^\s*\{"([^"]+)", K::', f.read(), re.M)
+                     if n != "TavoSetTimeout"]
+
+
+def calls(*names, arg=0x3F):
+    out = b""
+    for name in names:
+        out += bytes([session_calls.index(name), arg])
+    return bytes([len(out)]) + out
+
+
+def answer(payload, kind=0, extra=0):
+    return bytes([kind, extra, len(payload)]) + payload
+
+
+plain = b"".join(answer(bytes(16)) for _ in range(40))
+for part in range(0, len(session_calls), 40):
+    names = [n for n in session_calls[part:part + 40] if n != "TavoClose"]
+    write("fuzz_session", "sweep%03d" % part, calls(*names) + plain)
+# Streaming on (master, destination, switch), datagrams with the answers,
+# FIFO reads, streaming off, close while streaming.
+stream = calls("TavoSelectMode(1)", "TavoFIFOEntryCount", "TavoReadFIFOData",
+               "TavoReadFIFODataRaw", "TavoGetPosition", "TavoSelectMode(0)",
+               "TavoSelectMode(1)", "TavoClose")
+datagrams = b"".join(answer(bytes(8), extra=0xC0) + b"\x00" * 150 for _ in range(10))
+write("fuzz_session", "stream", stream + answer(bytes(4)) * 3 + datagrams)
+# Packaged reads answered in packages, late and cut answers, silence.
+write("fuzz_session", "packages",
+      calls("TavoGet_ParameterList", "TavoGet_SPC_Value", "TavoGetInterfaceVersion")
+      + bytes([6, 1, 8]) + bytes([0, 0, 1, 2, 65, 66, 67, 68]) + bytes([8]) + bytes([0, 0, 2, 2, 69, 70, 71, 72])
+      + answer(bytes([0, 0, 1, 1, 1, 2, 3, 4])) + answer(bytes(4), kind=8))
+write("fuzz_session", "timing",
+      calls("TavoGetInterfaceVersion", "TavoGetVersion", "TavoTestConnection", "TavoGetMAC")
+      + answer(bytes(4), extra=0x2C) + answer(bytes(4), kind=7, extra=2) + b"\x10"
+      + answer(bytes(12), extra=0x1C) + answer(bytes(8), kind=5))

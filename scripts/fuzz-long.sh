@@ -16,7 +16,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 bin=build/fuzz/fuzz
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_transport fuzz_packaged fuzz_datagram fuzz_lcd_record fuzz_emulator)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_transport fuzz_packaged fuzz_datagram fuzz_session fuzz_lcd_record fuzz_emulator)
 status=0
 for t in "${targets[@]}"; do
   work="build/fuzz/work/$t"

@@ -11,7 +11,7 @@ jobs="${TAVO_JOBS:-$(nproc)}"
 echo "-- fuzz: configure and build"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-for t in fuzz_transport fuzz_packaged fuzz_datagram fuzz_lcd_record fuzz_emulator; do
+for t in fuzz_transport fuzz_packaged fuzz_datagram fuzz_session fuzz_lcd_record fuzz_emulator; do
   work="build/fuzz/ci/$t"
   artifacts="build/fuzz/artifacts/$t"
   rm -rf "$work"
