@@ -195,4 +195,46 @@ TEST(Recorder, CountsTheDatagramsTheDeviceDropped)
   EXPECT_EQ(l.overflows(), 0u);
 }
 
+TEST(Recorder, CountsAFifoOverflowWhereItHappened)
+{
+  tavosim::Emulator emu;
+  uint32_t address = 0;
+  int32_t handle = 0;
+  ASSERT_EQ(TavoGetHostIP(emu.address().c_str(), &address), 0u);
+  ASSERT_EQ(TavoOpen(address, &handle, 2000, nullptr, 0), 0u);
+  ASSERT_EQ(TavoSetFIFOSize(handle, 2000), 0u);  // the smallest FIFO: a few dozen entries
+
+  Recorder recorder(handle, nullptr);
+  ASSERT_EQ(recorder.open(), 0u);
+  StreamSwitch stream(handle);
+  const char* what = "";
+  ASSERT_EQ(stream.start(500, &what), 0u) << what;
+  uint64_t before = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (before < 10 && std::chrono::steady_clock::now() < deadline) {
+    uint32_t got = 0;
+    ASSERT_EQ(recorder.read(10 - static_cast<uint32_t>(before), 500, &got), 0u);
+    before += got;
+  }
+  ASSERT_EQ(before, 10u);
+  // Not reading while the device sends far more than the FIFO holds.
+  const uint64_t sent = emu.datagramsSent();
+  ASSERT_TRUE(emu.waitForDatagrams(sent + 300, 10s));
+  std::vector<Sample> after;
+  while (after.size() < 20 && std::chrono::steady_clock::now() < deadline) {
+    uint32_t got = 0;
+    ASSERT_EQ(recorder.read(64, 500, &got, &after), 0u);
+  }
+  stream.stop();
+  TavoClose(handle);
+
+  const LossCounter& l = recorder.losses();
+  ASSERT_EQ(l.overflows(), 1u);
+  EXPECT_EQ(l.overflowList()[0].atSample, 10u);
+  ASSERT_GE(l.gaps(), 1u);
+  EXPECT_EQ(l.gapList()[0].atSample, 10u);
+  EXPECT_GE(l.lost(), 200u);
+  EXPECT_TRUE(l.lossy());
+}
+
 }  // namespace

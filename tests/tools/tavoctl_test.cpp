@@ -250,16 +250,19 @@ TEST(TavoctlStream, CountsTheSamplesTheDeviceDroppedAndSaysSo)
     ASSERT_EQ(rec.data.size(), 200u);
 
     // The gaps as the file shows them, against the totals tavoctl gives.
-    uint64_t missing = 0;
+    uint64_t missing = 0, gaps = 0;
     long previous = -1;
     for (const std::string& line : rec.data) {
         const long trigger = std::stol(line.substr(0, line.find(',')));
-        if (previous >= 0)
-            missing += static_cast<uint64_t>(((trigger - previous + 65536) % 65536) - 1);
+        const long step = (trigger - previous + 65536) % 65536;
+        if (previous >= 0 && step > 1) {
+            missing += static_cast<uint64_t>(step - 1);
+            ++gaps;
+        }
         previous = trigger;
     }
-    EXPECT_GE(missing, 17u);
-    const std::string totals = "200 samples, " + std::to_string(missing) + " lost in " + std::to_string(missing) + " gaps";
+    EXPECT_GE(missing, 17u);  // one in ten of about 220 sent
+    const std::string totals = "200 samples, " + std::to_string(missing) + " lost in " + std::to_string(gaps) + " gaps";
     EXPECT_NE(r.err.find("tavoctl: stream: " + totals), std::string::npos) << r.err;
     EXPECT_TRUE(HasComment(rec, "# end: " + totals + ", 0 FIFO overflows"));
 }
