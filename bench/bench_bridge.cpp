@@ -175,18 +175,21 @@ struct Plant {
     ~Plant() { Stop(broker); }
 
     // A bridge for the first n devices; returns its process id.
+    // With trigger "none": no stream, the default polls only.
     pid_t Bridge(int n, int qos, const std::string &trigger, uint32_t batchMax, int batchMs,
                  uint32_t periodUs = kPeriodUs, bool polls = false) {
         const std::string path = dir + "/bridge-" + std::to_string(n) + "-" + std::to_string(qos) + ".toml";
         std::ofstream c(path);
         c << "[bridge]\nprefix = \"bench\"\n[broker]\nhost = \"" << host << "\"\nport = " << port
           << "\nclient_id = \"bench-" << getpid() << "\"\nqos = " << qos << "\n";
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             c << "[[device]]\nname = \"d" << i << "\"\naddress = \"" << devices[i]->address()
-              << "\"\n" << (polls ? "" : "position_ms = 0\nio_ms = 0\nlcd_ms = 0\n")
-              << "[device.stream]\ntrigger = \"" << trigger
+              << "\"\n" << (polls ? "" : "position_ms = 0\nio_ms = 0\nlcd_ms = 0\n");
+            if (trigger == "none") continue;
+            c << "[device.stream]\ntrigger = \"" << trigger
               << "\"\nperiod_us = " << periodUs << "\nbatch_max = " << batchMax << "\nbatch_ms = " << batchMs
               << "\nqueue_samples = 1000000\n";
+        }
         c.close();
         return Spawn({TAVOBRIDGE_PATH, "--config", path}, path + ".log");
     }
@@ -333,6 +336,24 @@ int main(int argc, char **argv) {
                     "% of a core", 0, "", Goal::None()});
         report.Add({"9 bridge", "bridge resident memory, 8 devices at 1 kHz with polls", typical.usage.rssKb / 1024,
                     "MiB", 0, "", Goal::None()});
+        // Devices without a stream: positions and I/O every second, LCD twice a second.
+        Subscriber states(plant.host, plant.port, "bench/+/state");
+        const pid_t idle = plant.Bridge(8, 1, "none", 1, 1, kPeriodUs, true);
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (states.counter.messages < 8) {
+            if (Clock::now() > until) Fail("waiting for 8 devices online", "see the bridge's log in /tmp/bench_bridge-*");
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const Usage i0 = ProcessUsage(idle);
+        const auto t0 = Clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds * 2));
+        const Usage i1 = ProcessUsage(idle);
+        const double cpu = (i1.cpu - i0.cpu) / Seconds(Clock::now() - t0);
+        Stop(idle);
+        report.Add({"9 bridge", "bridge CPU per device without a stream (polls only)", cpu * 100 / 8, "% of a core", 0,
+                    "", Goal::None()});
+        report.Add({"9 bridge", "bridge resident memory, 8 devices without a stream", i1.rssKb / 1024, "MiB", 0, "",
+                    Goal::None()});
     }
 
     // 2. Latency, one sample per message.
