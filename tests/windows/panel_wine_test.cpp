@@ -326,6 +326,28 @@ void RefusedConnectionIsReportedAndTheWindowStaysSearching() {
   CHECK_EQ(p.LampColour(), RGB(255, 0, 0));
 }
 
+// Before a connection a key reaches the library with handle 0; ENTER also
+// starts the poll, whose first tick fails the same way.
+void KeysBeforeAConnectionAreReported() {
+  Panel p;
+  g_boxes.clear();
+  const std::wstring invalid = LibraryMessage(Tavo_InvalidHandle);
+  // Held down, a key sends nothing; released over it, it sends once.
+  HWND five = p.Item(1015);
+  const LPARAM inside = MAKELPARAM(5, 5);
+  SendMessageW(five, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  PumpUntil([] { return !g_boxes.empty(); }, 300);
+  CHECK_EQ(g_boxes.size(), 0u);
+  SendMessageW(five, WM_LBUTTONUP, 0, inside);
+  REQUIRE_EQ(g_boxes.size(), 1u);
+  CHECK_TEXT(Narrow(g_boxes[0].text), Narrow(invalid));
+  p.Click(kEnterKeyId);
+  CHECK_TRUE(PumpUntil([] { return g_boxes.size() >= 3; }, 3000));
+  CHECK_EQ(g_boxes.size(), 3u);
+  for (const Box& box : g_boxes) CHECK_TEXT(Narrow(box.text), Narrow(invalid));
+  CHECK_TRUE(!p.window.PollTimerRunning());
+}
+
 void ConnectsPollsAndSendsEveryKey() {
   Panel p;
   g_boxes.clear();
@@ -462,6 +484,7 @@ int main(int argc, char** argv) {
       {"AboutEntryOpensTheAboutBox", AboutEntryOpensTheAboutBox},
       {"RefusedConnectionIsReportedAndTheWindowStaysSearching",
        RefusedConnectionIsReportedAndTheWindowStaysSearching},
+      {"KeysBeforeAConnectionAreReported", KeysBeforeAConnectionAreReported},
       {"ConnectsPollsAndSendsEveryKey", ConnectsPollsAndSendsEveryKey},
       {"LostDeviceIsReportedAndPollingStops", LostDeviceIsReportedAndPollingStops},
       {"CraftedRepliesNeverCrash", CraftedRepliesNeverCrash},
