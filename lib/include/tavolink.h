@@ -21,6 +21,15 @@
  * IPv4 addresses are 32-bit numbers with the first octet of the dotted form
  * in the most significant byte.
  *
+ * Transport errors: every function that exchanges a command with the
+ * device can also end with Tavo_SendError or Tavo_ReceiveError (the socket
+ * failed), Tavo_ConnTimeout (no reply within the connection's time-out,
+ * TavoSetTimeout) or Tavo_ConnReset (the device closed or reset the
+ * connection); TavoGetConnectionStatus then tells the state of the link.
+ * A refusal of the device is the device's own error frame or status, passed
+ * on as the function's documentation says. The function documentation below
+ * says "a transport error or a refusal of the device" for both.
+ *
  * Plain C99; usable from C++.
  */
 #ifndef TAVOLINK_H
@@ -185,34 +194,15 @@ typedef struct ConnectionEntry {
  */
 typedef void (*TavoDataCallback)(int32_t handle, int32_t entries, void *CallbackContext);
 
-/* ---- functions, in the order of their Windows export ordinals ---------- */
+/* ---- functions, by family ---------------------------------------------- */
+/* The Windows export ordinals of the functions are in tavolink.def. */
 
-/* The families of functions, as the reference documentation shows them. */
+/* ==== Library and connections =============================================== */
+
 /** @defgroup tavo_conn Library and connections
  *  Result-code texts, host name lookup, opening and closing connections,
  *  time-outs, the connection's mode and its axis and port handles, and the
  *  library's identification. */
-/** @defgroup tavo_device Device information and administration
- *  Versions, serial and ident numbers, MAC address, network settings, host
- *  name, the device's connections, restart and identification. */
-/** @defgroup tavo_trigger Timestamps and triggers
- *  The timestamp and the timer, external and software triggers that make
- *  the device take samples. */
-/** @defgroup tavo_stream Soft-realtime stream
- *  Samples streamed over UDP into the connection's FIFO: reading entries
- *  (raw or converted), their fields, the FIFO's size and the data callback. */
-/** @defgroup tavo_axes Axes
- *  Encoder inputs: configuration, positions, counters, errors, encoder
- *  supply and reference marks. */
-/** @defgroup tavo_serial Serial encoders
- *  Position, memory and test access of serial encoders of versions 2.1 and
- *  2.2 on an axis. */
-/** @defgroup tavo_io Inputs and outputs
- *  Configuring, reading and setting the device's digital ports. */
-/** @defgroup tavo_panel Front panel and measuring functions
- *  What the display device's own front panel does: keys, the LCD, display
- *  and measuring modes, units, datum, SPC and measurement series, parameter
- *  lists and error-compensation tables. */
 
 /** Name and message of a result code; either buffer may be null. A text is
  *  cut to size - 1 characters and terminated; a size of 0 or less leaves that
@@ -251,10 +241,9 @@ TAVO_API uint32_t TavoGetHostIP(const char *host, uint32_t *address);
  *  @param timeoutMs     time-out of the connection attempt in ms (0 = 3000, at least 100)
  *  @param[out] version  receives the firmware version text; may be null
  *  @param versionSize   size of version in bytes (0: no text)
- *  @return 0 on success, else Tavo_CantOpenSocket, Tavo_CantConnect,
- *          Tavo_OutOfMemory, Tavo_IFVersionInv, Tavo_CantInitWinSock on
- *          Windows, or the error of reading the firmware version text (a
- *          transport error or a refusal of the device).
+ *  @return 0 on success, else Tavo_CantOpenSocket, Tavo_CantConnect, Tavo_OutOfMemory,
+ *          Tavo_IFVersionInv, Tavo_CantInitWinSock on Windows, or the error of reading the firmware
+ *          version text (a transport error or a refusal of the device).
  *  @ingroup tavo_conn
  */
 TAVO_API uint32_t TavoOpen(uint32_t address, int32_t *handle, int32_t timeoutMs,
@@ -265,9 +254,7 @@ TAVO_API uint32_t TavoOpen(uint32_t address, int32_t *handle, int32_t timeoutMs,
  *  Tavo_InvalidHandle.
  *
  *  @param handle  connection handle from TavoOpen
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_conn
  */
 TAVO_API uint32_t TavoClose(int32_t handle);
@@ -292,9 +279,8 @@ TAVO_API uint32_t TavoSetTimeout(int32_t handle, int32_t timeoutMs);
  *  @param length       number of bytes to send, at most 1588
  *  @param[out] echoed  receives the number of bytes the device echoed, which
  *                      may be more than were stored in echo
- *  @return 0 on success, else Tavo_IllegalParameter, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_IllegalParameter, Tavo_InvalidHandle, a transport error or a
+ *          refusal of the device.
  *  @ingroup tavo_conn
  */
 TAVO_API uint32_t TavoTestConnection(int32_t handle, const uint8_t *testData, uint8_t *echo,
@@ -348,13 +334,49 @@ TAVO_API uint32_t TavoGetIO(int32_t handle, int32_t *inputs, uint32_t inputLengt
  *  @param handle  connection handle from TavoOpen
  *  @param mode    0 normal mode, 1 soft-realtime mode
  *  @return 0 on success, else Tavo_ParamInvalid, Tavo_AccNotAllowed, Tavo_OutOfMemory,
- *          Tavo_CantOpenSocket, Tavo_CantStartThread, Tavo_DestIPUnreach,
- *          Tavo_BroadcastInv, Tavo_PortNoInv, Tavo_SoftRTEn, Tavo_InvalidResponse,
- *          Tavo_InvalidHandle, a transport error (Tavo_SendError, Tavo_ReceiveError,
- *          Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the device.
+ *          Tavo_CantOpenSocket, Tavo_CantStartThread, Tavo_DestIPUnreach, Tavo_BroadcastInv,
+ *          Tavo_PortNoInv, Tavo_SoftRTEn, Tavo_InvalidResponse, Tavo_InvalidHandle, a transport
+ *          error or a refusal of the device.
  *  @ingroup tavo_conn
  */
 TAVO_API uint32_t TavoSelectMode(int32_t handle, uint32_t mode);
+
+/** Writes the library's identification text "58216930" and zero-fills the
+ *  buffer up to size. Tavo_BufferTooSmall for a size of 8 or less.
+ *
+ *  @param[out] buffer  receives the identification text
+ *  @param size         size of buffer in bytes, more than 8
+ *  @return 0 on success, else Tavo_BufferTooSmall, or Tavo_IllegalParameter for a null buffer.
+ *  @ingroup tavo_conn
+ */
+TAVO_API uint32_t TavoGetDriverID(char *buffer, uint32_t size);
+
+/** Writes the library's version number, 1.
+ *
+ *  @param[out] version  receives the library's version number
+ *  @return 0 on success, else Tavo_IllegalParameter for a null pointer.
+ *  @ingroup tavo_conn
+ */
+TAVO_API uint32_t TavoGetDriverVersion(int32_t *version);
+
+/** TavoOpen without the check of the command interface version.
+ *
+ *  @param address       IPv4 address of the device (first octet in the top byte)
+ *  @param[out] handle   receives the connection handle, 0 on failure
+ *  @param timeoutMs     time-out of the connection attempt in ms (0 = 3000, at least 100)
+ *  @param[out] version  receives the firmware version text; may be null
+ *  @param versionSize   size of version in bytes (0: no text)
+ *  @return 0 on success, else the results of TavoOpen other than Tavo_IFVersionInv.
+ *  @ingroup tavo_conn
+ */
+TAVO_API uint32_t TavoOpenNoIFCheck(uint32_t address, int32_t *handle, int32_t timeoutMs,
+                                    char *version, int32_t versionSize);
+
+/* ==== Device information and administration ================================= */
+
+/** @defgroup tavo_device Device information and administration
+ *  Versions, serial and ident numbers, MAC address, network settings, host
+ *  name, the device's connections, restart and identification. */
 
 /** Stores the device's network settings (dhcp 0 fixed address, 1 DHCP) and
  *  its DHCP time-out (low 8 bits, 0 sends 1). Tavo_ParamInvalid.
@@ -365,9 +387,8 @@ TAVO_API uint32_t TavoSelectMode(int32_t handle, uint32_t mode);
  *  @param gateway      gateway address
  *  @param dhcp         0 fixed address, 1 DHCP
  *  @param dhcpTimeout  DHCP time-out (low 8 bits)
- *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a transport error or a refusal
+ *          of the device.
  *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoSetNetwork(int32_t handle, uint32_t ip, uint32_t netmask, uint32_t gateway,
@@ -381,9 +402,8 @@ TAVO_API uint32_t TavoSetNetwork(int32_t handle, uint32_t ip, uint32_t netmask, 
  *  @param[out] netmask  receives the netmask
  *  @param[out] gateway  receives the gateway address
  *  @param[out] dhcp     receives 0 (fixed address) or 1 (DHCP)
- *  @return 0 on success, else Tavo_NoCustNetwork, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_NoCustNetwork, Tavo_InvalidHandle, a transport error or a
+ *          refusal of the device.
  *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoGetNetwork(int32_t handle, uint32_t *ip, uint32_t *netmask,
@@ -395,10 +415,8 @@ TAVO_API uint32_t TavoGetNetwork(int32_t handle, uint32_t *ip, uint32_t *netmask
  *
  *  @param handle    connection handle from TavoOpen
  *  @param hostname  the new host name; null or empty for the default
- *  @return 0 on success, else Tavo_HostnameTooLong, Tavo_HostnameInvalid,
- *          Tavo_CantSaveHostn, Tavo_InvalidHandle, a transport error (Tavo_SendError,
- *          Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the
- *          device.
+ *  @return 0 on success, else Tavo_HostnameTooLong, Tavo_HostnameInvalid, Tavo_CantSaveHostn,
+ *          Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoSetHostname(int32_t handle, const char *hostname);
@@ -410,10 +428,8 @@ TAVO_API uint32_t TavoSetHostname(int32_t handle, const char *hostname);
  *  @param[out] buffer  receives the text
  *  @param size         size of buffer in bytes; 0 writes nothing and answers
  *                      Tavo_BufferTooSmall
- *  @return 0 on success, else Tavo_BufferTooSmall, Tavo_CantRdHostname,
- *          Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_BufferTooSmall, Tavo_CantRdHostname, Tavo_InvalidHandle, a
+ *          transport error or a refusal of the device.
  *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoGetHostname(int32_t handle, char *buffer, uint32_t size);
@@ -423,9 +439,8 @@ TAVO_API uint32_t TavoGetHostname(int32_t handle, char *buffer, uint32_t size);
  *  @param handle       connection handle from TavoOpen
  *  @param[out] buffer  receives the text
  *  @param size         size of buffer in bytes
- *  @return 0 on success, else Tavo_BufferTooSmall, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_BufferTooSmall, Tavo_InvalidHandle, a transport error or a
+ *          refusal of the device.
  *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoGetSerialNumber(int32_t handle, char *buffer, uint32_t size);
@@ -435,9 +450,8 @@ TAVO_API uint32_t TavoGetSerialNumber(int32_t handle, char *buffer, uint32_t siz
  *  @param handle       connection handle from TavoOpen
  *  @param[out] buffer  receives the text
  *  @param size         size of buffer in bytes
- *  @return 0 on success, else Tavo_BufferTooSmall, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_BufferTooSmall, Tavo_InvalidHandle, a transport error or a
+ *          refusal of the device.
  *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoGetIdentNumber(int32_t handle, char *buffer, uint32_t size);
@@ -447,9 +461,7 @@ TAVO_API uint32_t TavoGetIdentNumber(int32_t handle, char *buffer, uint32_t size
  *  @param handle       connection handle from TavoOpen
  *  @param[out] buffer  receives the text
  *  @param size         size of buffer in bytes
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoGetVersion(int32_t handle, char *buffer, int32_t size);
@@ -458,9 +470,7 @@ TAVO_API uint32_t TavoGetVersion(int32_t handle, char *buffer, int32_t size);
  *
  *  @param handle        connection handle from TavoOpen
  *  @param[out] version  receives the version word
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoGetInterfaceVersion(int32_t handle, uint32_t *version);
@@ -469,9 +479,8 @@ TAVO_API uint32_t TavoGetInterfaceVersion(int32_t handle, uint32_t *version);
  *
  *  @param handle    connection handle from TavoOpen
  *  @param[out] mac  receives the 6 bytes of the MAC address
- *  @return 0 on success, else Tavo_IllegalParameter, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_IllegalParameter, Tavo_InvalidHandle, a transport error or a
+ *          refusal of the device.
  *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoGetMAC(int32_t handle, uint8_t *mac);
@@ -480,9 +489,7 @@ TAVO_API uint32_t TavoGetMAC(int32_t handle, uint8_t *mac);
  *
  *  @param handle         connection handle from TavoOpen
  *  @param[out] bootMode  receives the boot mode byte
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoGetBootMode(int32_t handle, int32_t *bootMode);
@@ -491,9 +498,7 @@ TAVO_API uint32_t TavoGetBootMode(int32_t handle, int32_t *bootMode);
  *
  *  @param handle      connection handle from TavoOpen
  *  @param[out] state  receives the update state byte
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoUpdateState(int32_t handle, int32_t *state);
@@ -502,9 +507,7 @@ TAVO_API uint32_t TavoUpdateState(int32_t handle, int32_t *state);
  *
  *  @param handle       connection handle from TavoOpen
  *  @param[out] number  receives the number of connections the device has open
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoGetNumberOfOpenConnections(int32_t handle, uint32_t *number);
@@ -516,9 +519,7 @@ TAVO_API uint32_t TavoGetNumberOfOpenConnections(int32_t handle, uint32_t *numbe
  *  @param[out] entries  receives the connections; may be null when count is 0
  *  @param count         number of elements of entries
  *  @param[out] number   receives the number of connections the device has open
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoConnectionInfo(int32_t handle, ConnectionEntry *entries, uint32_t count,
@@ -530,133 +531,18 @@ TAVO_API uint32_t TavoConnectionInfo(int32_t handle, ConnectionEntry *entries, u
  *
  *  @param handle  connection handle from TavoOpen
  *  @param id      the device's identifier of the connection (low 8 bits sent)
- *  @return 0 on success, else Tavo_AccNotAllowed, Tavo_CantTermConn,
- *          Tavo_CantTermSelf, Tavo_ParamInvalid, Tavo_InvalidHandle, a transport
- *          error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_AccNotAllowed, Tavo_CantTermConn, Tavo_CantTermSelf,
+ *          Tavo_ParamInvalid, Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoTerminateConnection(int32_t handle, int32_t id);
-
-/** Reads the timestamp tick setting (one byte, widened).
- *
- *  @param handle      connection handle from TavoOpen
- *  @param[out] ticks  receives the tick setting
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
- *  @ingroup tavo_trigger
- */
-TAVO_API uint32_t TavoGetTimestampTicks(int32_t handle, uint32_t *ticks);
-
-/** Sets the timestamp period in device units. Tavo_ParamInvalid.
- *
- *  @param handle  connection handle from TavoOpen
- *  @param period  the period in device units
- *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
- *  @ingroup tavo_trigger
- */
-TAVO_API uint32_t TavoSetTimestampPeriod(int32_t handle, uint32_t period);
-
-/** Resets the device's timestamp counter.
- *
- *  @param handle  connection handle from TavoOpen
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
- *  @ingroup tavo_trigger
- */
-TAVO_API uint32_t TavoResetTimestamp(int32_t handle);
-
-/** Reads the timer trigger tick setting (one byte, widened).
- *
- *  @param handle      connection handle from TavoOpen
- *  @param[out] ticks  receives the tick setting
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
- *  @ingroup tavo_trigger
- */
-TAVO_API uint32_t TavoGetTimerTriggerTicks(int32_t handle, uint32_t *ticks);
-
-/** Sets the timer trigger period in device units. Tavo_ParamInvalid.
- *
- *  @param handle  connection handle from TavoOpen
- *  @param period  the period in device units
- *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
- *  @ingroup tavo_trigger
- */
-TAVO_API uint32_t TavoSetTimerTriggerPeriod(int32_t handle, uint32_t period);
-
-/** Switches the timer trigger off (0) or on (1). Tavo_ParamInvalid,
- *  Tavo_ExtTrgEn while the external trigger is on.
- *
- *  @param handle  connection handle from TavoOpen
- *  @param enable  0 off, 1 on
- *  @return 0 on success, else Tavo_ParamInvalid, Tavo_ExtTrgEn,
- *          Tavo_InvalidHandle, a transport error (Tavo_SendError, Tavo_ReceiveError,
- *          Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the device.
- *  @ingroup tavo_trigger
- */
-TAVO_API uint32_t TavoEnableTimerTrigger(int32_t handle, uint32_t enable);
-
-/** Resets the device's trigger counter.
- *
- *  @param handle  connection handle from TavoOpen
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
- *  @ingroup tavo_trigger
- */
-TAVO_API uint32_t TavoResetTriggerCounter(int32_t handle);
-
-/** Switches the termination of the incremental inputs off (0) or on (1).
- *  Tavo_ParamInvalid.
- *
- *  @param handle  connection handle from TavoOpen
- *  @param enable  0 off, 1 on
- *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
- *  @ingroup tavo_axes
- */
-TAVO_API uint32_t TavoEnableIncrementalTermination(int32_t handle, uint32_t enable);
-
-/** Switches the external trigger off (0) or on (1). Tavo_ParamInvalid,
- *  Tavo_TimerTrgEn while the timer trigger is on.
- *
- *  @param handle  connection handle from TavoOpen
- *  @param enable  0 off, 1 on
- *  @return 0 on success, else Tavo_ParamInvalid, Tavo_TimerTrgEn,
- *          Tavo_InvalidHandle, a transport error (Tavo_SendError, Tavo_ReceiveError,
- *          Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the device.
- *  @ingroup tavo_trigger
- */
-TAVO_API uint32_t TavoEnableExternalTrigger(int32_t handle, uint32_t enable);
-
-/** Triggers one sample from source (low byte sent). Tavo_TimerTrgEn,
- *  Tavo_ExtTrgEn while another trigger is on.
- *
- *  @param handle  connection handle from TavoOpen
- *  @param source  trigger source; its low byte is sent
- *  @return 0 on success, else Tavo_TimerTrgEn, Tavo_ExtTrgEn,
- *          Tavo_InvalidHandle, a transport error (Tavo_SendError, Tavo_ReceiveError,
- *          Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the device.
- *  @ingroup tavo_trigger
- */
-TAVO_API uint32_t TavoSoftwareTrigger(int32_t handle, int32_t source);
 
 /** Makes the device restart. The handle stays valid and must still be closed;
  *  later commands on it fail with Tavo_SendError.
  *
  *  @param handle  connection handle from TavoOpen
- *  @return 0 on success, else Tavo_SendError, Tavo_InvalidHandle, a transport
- *          error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_SendError, Tavo_InvalidHandle, a transport error or a refusal of
+ *          the device.
  *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoReset(int32_t handle);
@@ -666,12 +552,129 @@ TAVO_API uint32_t TavoReset(int32_t handle);
  *
  *  @param handle  connection handle from TavoOpen
  *  @param mode    identification mode, 0 or 1
- *  @return 0 on success, else Tavo_ParamInvalid, Tavo_IllegalParameter,
- *          Tavo_InvalidHandle, a transport error (Tavo_SendError, Tavo_ReceiveError,
- *          Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_IllegalParameter, Tavo_InvalidHandle, a
+ *          transport error or a refusal of the device.
  *  @ingroup tavo_device
  */
 TAVO_API uint32_t TavoIdentify(int32_t handle, uint32_t mode);
+
+/* ==== Timestamps and triggers =============================================== */
+
+/** @defgroup tavo_trigger Timestamps and triggers
+ *  The timestamp and the timer, external and software triggers that make
+ *  the device take samples. */
+
+/** Reads the timestamp tick setting (one byte, widened).
+ *
+ *  @param handle      connection handle from TavoOpen
+ *  @param[out] ticks  receives the tick setting
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
+ *  @ingroup tavo_trigger
+ */
+TAVO_API uint32_t TavoGetTimestampTicks(int32_t handle, uint32_t *ticks);
+
+/** Sets the timestamp period in device units. Tavo_ParamInvalid.
+ *
+ *  @param handle  connection handle from TavoOpen
+ *  @param period  the period in device units
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a transport error or a refusal
+ *          of the device.
+ *  @ingroup tavo_trigger
+ */
+TAVO_API uint32_t TavoSetTimestampPeriod(int32_t handle, uint32_t period);
+
+/** Resets the device's timestamp counter.
+ *
+ *  @param handle  connection handle from TavoOpen
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
+ *  @ingroup tavo_trigger
+ */
+TAVO_API uint32_t TavoResetTimestamp(int32_t handle);
+
+/** Reads the timer trigger tick setting (one byte, widened).
+ *
+ *  @param handle      connection handle from TavoOpen
+ *  @param[out] ticks  receives the tick setting
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
+ *  @ingroup tavo_trigger
+ */
+TAVO_API uint32_t TavoGetTimerTriggerTicks(int32_t handle, uint32_t *ticks);
+
+/** Sets the timer trigger period in device units. Tavo_ParamInvalid.
+ *
+ *  @param handle  connection handle from TavoOpen
+ *  @param period  the period in device units
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a transport error or a refusal
+ *          of the device.
+ *  @ingroup tavo_trigger
+ */
+TAVO_API uint32_t TavoSetTimerTriggerPeriod(int32_t handle, uint32_t period);
+
+/** Switches the timer trigger off (0) or on (1). Tavo_ParamInvalid,
+ *  Tavo_ExtTrgEn while the external trigger is on.
+ *
+ *  @param handle  connection handle from TavoOpen
+ *  @param enable  0 off, 1 on
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_ExtTrgEn, Tavo_InvalidHandle, a transport
+ *          error or a refusal of the device.
+ *  @ingroup tavo_trigger
+ */
+TAVO_API uint32_t TavoEnableTimerTrigger(int32_t handle, uint32_t enable);
+
+/** Resets the device's trigger counter.
+ *
+ *  @param handle  connection handle from TavoOpen
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
+ *  @ingroup tavo_trigger
+ */
+TAVO_API uint32_t TavoResetTriggerCounter(int32_t handle);
+
+/** Switches the external trigger off (0) or on (1). Tavo_ParamInvalid,
+ *  Tavo_TimerTrgEn while the timer trigger is on.
+ *
+ *  @param handle  connection handle from TavoOpen
+ *  @param enable  0 off, 1 on
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_TimerTrgEn, Tavo_InvalidHandle, a transport
+ *          error or a refusal of the device.
+ *  @ingroup tavo_trigger
+ */
+TAVO_API uint32_t TavoEnableExternalTrigger(int32_t handle, uint32_t enable);
+
+/** Triggers one sample from source (low byte sent). Tavo_TimerTrgEn,
+ *  Tavo_ExtTrgEn while another trigger is on.
+ *
+ *  @param handle  connection handle from TavoOpen
+ *  @param source  trigger source; its low byte is sent
+ *  @return 0 on success, else Tavo_TimerTrgEn, Tavo_ExtTrgEn, Tavo_InvalidHandle, a transport error
+ *          or a refusal of the device.
+ *  @ingroup tavo_trigger
+ */
+TAVO_API uint32_t TavoSoftwareTrigger(int32_t handle, int32_t source);
+
+/** Switches the timestamp of an axis off (0) or on (1). Tavo_ParamInvalid.
+ *
+ *  @param axis    axis handle from TavoGetAxis
+ *  @param enable  0 off, 1 on
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a transport error or a refusal
+ *          of the device.
+ *  @ingroup tavo_trigger
+ */
+TAVO_API uint32_t TavoSetTimestamp(int32_t axis, uint32_t enable);
+
+/** Reads the timer trigger period in device units.
+ *
+ *  @param handle       connection handle from TavoOpen
+ *  @param[out] period  receives the period in device units
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
+ *  @ingroup tavo_trigger
+ */
+TAVO_API uint32_t TavoGetTimerTriggerPeriod(int32_t handle, uint32_t *period);
+
+/* ==== Soft-realtime stream ================================================== */
+
+/** @defgroup tavo_stream Soft-realtime stream
+ *  Samples streamed over UDP into the connection's FIFO: reading entries
+ *  (raw or converted), their fields, the FIFO's size and the data callback. */
 
 /** Moves up to maxEntries raw entries (TavoSizeOfFIFOEntryRaw bytes each)
  *  from the FIFO into buffer; waits up to timeoutMs for the first one (0 no
@@ -775,6 +778,62 @@ TAVO_API uint32_t TavoSetFIFOSize(int32_t handle, uint32_t size);
 TAVO_API uint32_t TavoSetDataCallback(int32_t handle, void *CallbackContext, uint32_t enable,
                                       int32_t threshold, TavoDataCallback callback);
 
+/** Address and size of a field (group 0..3, identifier 1..1003) inside the
+ *  converted entry at entry; entry is not accessed. Tavo_ParamInvalid,
+ *  Tavo_FieldNotAvail (then *field is null and *size 0).
+ *
+ *  @param handle      connection handle from TavoOpen
+ *  @param entry       address of an entry; it is not accessed
+ *  @param group       field group: 0 per packet, 1..3 the axes
+ *  @param identifier  field identifier, 1..1003
+ *  @param[out] field  receives the field's address inside the entry, null if not found
+ *  @param[out] size   receives the field's size in bytes
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_FieldNotAvail or Tavo_InvalidHandle.
+ *  @ingroup tavo_stream
+ */
+TAVO_API uint32_t TavoGetDataFieldPtr(int32_t handle, void *entry, uint32_t group,
+                                      uint32_t identifier, void **field, int32_t *size);
+
+/** As TavoGetDataFieldPtr, for a raw entry.
+ *
+ *  @param handle      connection handle from TavoOpen
+ *  @param entry       address of an entry; it is not accessed
+ *  @param group       field group: 0 per packet, 1..3 the axes
+ *  @param identifier  field identifier, 1..1003
+ *  @param[out] field  receives the field's address inside the entry, null if not found
+ *  @param[out] size   receives the field's size in bytes
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_FieldNotAvail or Tavo_InvalidHandle.
+ *  @ingroup tavo_stream
+ */
+TAVO_API uint32_t TavoGetDataFieldPtrRaw(int32_t handle, void *entry, uint32_t group,
+                                         uint32_t identifier, void **field, int32_t *size);
+
+/** Largest datagram backlog in bytes since the last call; resets it.
+ *
+ *  @param handle         connection handle from TavoOpen
+ *  @param[out] maxBytes  receives the largest backlog in bytes
+ *  @return 0 on success, else Tavo_InvalidHandle.
+ *  @ingroup tavo_stream
+ */
+TAVO_API uint32_t TavoGetUDPMaxBytes(int32_t handle, int32_t *maxBytes);
+
+/* ==== Axes ================================================================== */
+
+/** @defgroup tavo_axes Axes
+ *  Encoder inputs: configuration, positions, counters, errors, encoder
+ *  supply and reference marks. */
+
+/** Switches the termination of the incremental inputs off (0) or on (1).
+ *  Tavo_ParamInvalid.
+ *
+ *  @param handle  connection handle from TavoOpen
+ *  @param enable  0 off, 1 on
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a transport error or a refusal
+ *          of the device.
+ *  @ingroup tavo_axes
+ */
+TAVO_API uint32_t TavoEnableIncrementalTermination(int32_t handle, uint32_t enable);
+
 /** Configures the encoder input of an axis: config1 0..15, config2 0..1,
  *  config3 0..2, config4 any, config5 any (low 16 bits), config6..config9
  *  0..1, config10 any. Sends nothing while the axis's encoder supply is off
@@ -791,9 +850,8 @@ TAVO_API uint32_t TavoSetDataCallback(int32_t handle, void *CallbackContext, uin
  *  @param config8   setting 8, 0..1
  *  @param config9   setting 9, 0..1
  *  @param config10  setting 10, any value
- *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a transport error or a refusal
+ *          of the device.
  *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoInitAxis(int32_t axis, uint32_t config1, uint32_t config2,
@@ -804,9 +862,8 @@ TAVO_API uint32_t TavoInitAxis(int32_t axis, uint32_t config1, uint32_t config2,
 /** Clears the position counter of an axis. Tavo_InvChannel.
  *
  *  @param axis  axis handle from TavoGetAxis
- *  @return 0 on success, else Tavo_InvChannel, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_InvChannel, Tavo_InvalidHandle, a transport error or a refusal
+ *          of the device.
  *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoClearCounter(int32_t axis);
@@ -816,53 +873,10 @@ TAVO_API uint32_t TavoClearCounter(int32_t axis);
  *  @param axis             axis handle from TavoGetAxis
  *  @param[out] statusWord  receives the axis status word
  *  @param[out] position    receives the position in counts
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoGetPosition(int32_t axis, uint16_t *statusWord, int64_t *position);
-
-/** Address and size of a field (group 0..3, identifier 1..1003) inside the
- *  converted entry at entry; entry is not accessed. Tavo_ParamInvalid,
- *  Tavo_FieldNotAvail (then *field is null and *size 0).
- *
- *  @param handle      connection handle from TavoOpen
- *  @param entry       address of an entry; it is not accessed
- *  @param group       field group: 0 per packet, 1..3 the axes
- *  @param identifier  field identifier, 1..1003
- *  @param[out] field  receives the field's address inside the entry, null if not found
- *  @param[out] size   receives the field's size in bytes
- *  @return 0 on success, else Tavo_ParamInvalid, Tavo_FieldNotAvail or
- *          Tavo_InvalidHandle.
- *  @ingroup tavo_stream
- */
-TAVO_API uint32_t TavoGetDataFieldPtr(int32_t handle, void *entry, uint32_t group,
-                                      uint32_t identifier, void **field, int32_t *size);
-
-/** As TavoGetDataFieldPtr, for a raw entry.
- *
- *  @param handle      connection handle from TavoOpen
- *  @param entry       address of an entry; it is not accessed
- *  @param group       field group: 0 per packet, 1..3 the axes
- *  @param identifier  field identifier, 1..1003
- *  @param[out] field  receives the field's address inside the entry, null if not found
- *  @param[out] size   receives the field's size in bytes
- *  @return 0 on success, else Tavo_ParamInvalid, Tavo_FieldNotAvail or
- *          Tavo_InvalidHandle.
- *  @ingroup tavo_stream
- */
-TAVO_API uint32_t TavoGetDataFieldPtrRaw(int32_t handle, void *entry, uint32_t group,
-                                         uint32_t identifier, void **field, int32_t *size);
-
-/** Largest datagram backlog in bytes since the last call; resets it.
- *
- *  @param handle         connection handle from TavoOpen
- *  @param[out] maxBytes  receives the largest backlog in bytes
- *  @return 0 on success, else Tavo_InvalidHandle.
- *  @ingroup tavo_stream
- */
-TAVO_API uint32_t TavoGetUDPMaxBytes(int32_t handle, int32_t *maxBytes);
 
 /** Reads the complete channel data of an axis. Tavo_InvChannel,
  *  Tavo_TimerTrgEn, Tavo_ExtTrgEn, Tavo_SoftRTEn, Tavo_InvalidResponse.
@@ -877,10 +891,8 @@ TAVO_API uint32_t TavoGetUDPMaxBytes(int32_t handle, int32_t *maxBytes);
  *  @param[out] triggerCounter                  receives the trigger counter
  *  @param[out] analogueEncoderSignalA          receives analogue signal A
  *  @param[out] analogueEncoderSignalB          receives analogue signal B
- *  @return 0 on success, else Tavo_InvChannel, Tavo_TimerTrgEn,
- *          Tavo_ExtTrgEn, Tavo_SoftRTEn, Tavo_InvalidResponse, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_InvChannel, Tavo_TimerTrgEn, Tavo_ExtTrgEn, Tavo_SoftRTEn,
+ *          Tavo_InvalidResponse, Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoGetEncoderData(int32_t axis, uint16_t *status, int64_t *position,
@@ -893,9 +905,7 @@ TAVO_API uint32_t TavoGetEncoderData(int32_t axis, uint16_t *status, int64_t *po
 /** Clears the encoder supply error of an axis.
  *
  *  @param axis  axis handle from TavoGetAxis
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoClearPowerSupplyError(int32_t axis);
@@ -903,9 +913,7 @@ TAVO_API uint32_t TavoClearPowerSupplyError(int32_t axis);
 /** Clears the lost-trigger error of an axis.
  *
  *  @param axis  axis handle from TavoGetAxis
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoClearLostTriggerError(int32_t axis);
@@ -913,9 +921,7 @@ TAVO_API uint32_t TavoClearLostTriggerError(int32_t axis);
 /** Clears the encoder errors of an axis (serial or incremental input).
  *
  *  @param axis  axis handle from TavoGetAxis
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoClearEncoderErrors(int32_t axis);
@@ -923,9 +929,7 @@ TAVO_API uint32_t TavoClearEncoderErrors(int32_t axis);
 /** Clears the serial encoder's error message on an axis.
  *
  *  @param axis  axis handle from TavoGetAxis
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoClearVenorErrorMsg(int32_t axis);
@@ -933,9 +937,7 @@ TAVO_API uint32_t TavoClearVenorErrorMsg(int32_t axis);
 /** Clears the reference-position-latched state of an axis.
  *
  *  @param axis  axis handle from TavoGetAxis
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoClearRefLatched(int32_t axis);
@@ -943,9 +945,7 @@ TAVO_API uint32_t TavoClearRefLatched(int32_t axis);
 /** Clears the whole reference-mark status of an axis.
  *
  *  @param axis  axis handle from TavoGetAxis
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoClearRefStatus(int32_t axis);
@@ -955,9 +955,8 @@ TAVO_API uint32_t TavoClearRefStatus(int32_t axis);
  *
  *  @param axis  axis handle from TavoGetAxis
  *  @param mode  1 the first reference mark, 2 the first and the second
- *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a transport error or a refusal
+ *          of the device.
  *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoStartRef(int32_t axis, uint32_t mode);
@@ -965,9 +964,8 @@ TAVO_API uint32_t TavoStartRef(int32_t axis, uint32_t mode);
 /** Disarms the reference latch of an axis. Tavo_ParamInvalid.
  *
  *  @param axis  axis handle from TavoGetAxis
- *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a transport error or a refusal
+ *          of the device.
  *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoStopRef(int32_t axis);
@@ -976,21 +974,77 @@ TAVO_API uint32_t TavoStopRef(int32_t axis);
  *
  *  @param axis         axis handle from TavoGetAxis
  *  @param[out] active  receives 1 while the latch is armed, else 0
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_axes
  */
 TAVO_API uint32_t TavoGetRefActive(int32_t axis, int32_t *active);
+
+/** Switches the encoder supply of an axis off (0) or on (1).
+ *  Tavo_ParamInvalid.
+ *
+ *  @param axis    axis handle from TavoGetAxis
+ *  @param supply  0 off, 1 on
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a transport error or a refusal
+ *          of the device.
+ *  @ingroup tavo_axes
+ */
+TAVO_API uint32_t TavoSetPowerSupply(int32_t axis, uint32_t supply);
+
+/** Encoder supply of an axis: *active and *error, each 0 or 1.
+ *
+ *  @param axis         axis handle from TavoGetAxis
+ *  @param[out] active  receives 1 while the supply is on, else 0
+ *  @param[out] error   receives 1 when the supply is in error, else 0
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
+ *  @ingroup tavo_axes
+ */
+TAVO_API uint32_t TavoGetPowerSupplyStatus(int32_t axis, int32_t *active, int32_t *error);
+
+/** Converts a position count to device units (count / 4096). Accepts counts
+ *  from -2^43 to 2^43 - 1, else Tavo_ParamInvalid.
+ *
+ *  @param count       position in counts
+ *  @param[out] value  receives the position in device units
+ *  @return 0 on success, else Tavo_ParamInvalid.
+ *  @ingroup tavo_axes
+ */
+TAVO_API uint32_t TavoIncrPosToDouble(int64_t count, double *value);
+
+/** Reference mode of an axis: *active 0 or 1.
+ *
+ *  @param axis         axis handle from TavoGetAxis
+ *  @param[out] active  receives 1 in reference mode, else 0
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
+ *  @ingroup tavo_axes
+ */
+TAVO_API uint32_t TavoGetRefMode(int32_t axis, int32_t *active);
+
+/** Interface type, encoder type and reference-mark kind of an axis (each
+ *  0..255). Tavo_InvChannel when the device has no such axis.
+ *
+ *  @param axis                    axis handle from TavoGetAxis
+ *  @param[out] interfaceType      receives the interface type
+ *  @param[out] encoderType        receives the encoder type
+ *  @param[out] referenceMarkKind  receives the kind of reference marks
+ *  @return 0 on success, else Tavo_InvChannel, Tavo_InvalidHandle, a transport error or a refusal
+ *          of the device.
+ *  @ingroup tavo_axes
+ */
+TAVO_API uint32_t TavoGetAxisInfo(int32_t axis, int32_t *interfaceType, int32_t *encoderType,
+                                  int32_t *referenceMarkKind);
+
+/* ==== Serial encoders ======================================================= */
+
+/** @defgroup tavo_serial Serial encoders
+ *  Position, memory and test access of serial encoders of versions 2.1 and
+ *  2.2 on an axis. */
 
 /** Serial encoder 2.1: status word and position.
  *
  *  @param axis           axis handle from TavoGetAxis
  *  @param[out] status    receives the status word
  *  @param[out] position  receives the position in counts
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor21GetPosition(int32_t axis, uint16_t *status, int64_t *position);
@@ -999,9 +1053,7 @@ TAVO_API uint32_t TavoVenor21GetPosition(int32_t axis, uint16_t *status, int64_t
  *
  *  @param axis      axis handle from TavoGetAxis
  *  @param memRange  memory range
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor21SelectMemRange(int32_t axis, uint8_t memRange);
@@ -1011,9 +1063,7 @@ TAVO_API uint32_t TavoVenor21SelectMemRange(int32_t axis, uint8_t memRange);
  *  @param axis     axis handle from TavoGetAxis
  *  @param address  memory address
  *  @param value    the value to write
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor21WriteMem(int32_t axis, uint8_t address, uint16_t value);
@@ -1023,9 +1073,7 @@ TAVO_API uint32_t TavoVenor21WriteMem(int32_t axis, uint8_t address, uint16_t va
  *  @param axis        axis handle from TavoGetAxis
  *  @param address     memory address
  *  @param[out] value  receives the value
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor21ReadMem(int32_t axis, uint8_t address, uint16_t *value);
@@ -1033,9 +1081,7 @@ TAVO_API uint32_t TavoVenor21ReadMem(int32_t axis, uint8_t address, uint16_t *va
 /** Serial encoder 2.1: resets the encoder.
  *
  *  @param axis  axis handle from TavoGetAxis
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor21ResetEncoder(int32_t axis);
@@ -1045,9 +1091,7 @@ TAVO_API uint32_t TavoVenor21ResetEncoder(int32_t axis);
  *  @param axis                axis handle from TavoGetAxis
  *  @param[out] testValueHigh  receives the high 32 bits
  *  @param[out] testValueLow   receives the low 32 bits
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor21ReadTestValue(int32_t axis, uint32_t *testValueHigh,
@@ -1057,9 +1101,7 @@ TAVO_API uint32_t TavoVenor21ReadTestValue(int32_t axis, uint32_t *testValueHigh
  *
  *  @param axis         axis handle from TavoGetAxis
  *  @param testCommand  the test command
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor21WriteTestCommand(int32_t axis, uint8_t testCommand);
@@ -1072,9 +1114,7 @@ TAVO_API uint32_t TavoVenor21WriteTestCommand(int32_t axis, uint8_t testCommand)
  *  @param[out] position  receives the position in counts
  *  @param[out] info1     receives additional information 1: [0] its status, [1] its value
  *  @param[out] info2     receives additional information 2: [0] its status, [1] its value
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor22GetPosition(int32_t axis, uint16_t *status, int64_t *position,
@@ -1090,9 +1130,7 @@ TAVO_API uint32_t TavoVenor22GetPosition(int32_t axis, uint16_t *status, int64_t
  *  @param[out] info2     receives additional information 2: [0] its status, [1] its value
  *  @param memRange       memory range
  *  @param blockAddress   memory block address
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor22SelectMemRange(int32_t axis, uint16_t *status, int64_t *position,
@@ -1109,9 +1147,7 @@ TAVO_API uint32_t TavoVenor22SelectMemRange(int32_t axis, uint16_t *status, int6
  *  @param[out] info2     receives additional information 2: [0] its status, [1] its value
  *  @param address        memory address
  *  @param value          the value to write
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor22WriteMem(int32_t axis, uint16_t *status, int64_t *position,
@@ -1127,9 +1163,7 @@ TAVO_API uint32_t TavoVenor22WriteMem(int32_t axis, uint16_t *status, int64_t *p
  *  @param[out] info1     receives additional information 1: [0] its status, [1] its value
  *  @param[out] info2     receives additional information 2: [0] its status, [1] its value
  *  @param address        memory address
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor22ReadMem(int32_t axis, uint16_t *status, int64_t *position,
@@ -1143,9 +1177,7 @@ TAVO_API uint32_t TavoVenor22ReadMem(int32_t axis, uint16_t *status, int64_t *po
  *  @param[out] position  receives the position in counts
  *  @param[out] info1     receives additional information 1: [0] its status, [1] its value
  *  @param[out] info2     receives additional information 2: [0] its status, [1] its value
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor22ErrorReset(int32_t axis, uint16_t *status, int64_t *position,
@@ -1160,9 +1192,7 @@ TAVO_API uint32_t TavoVenor22ErrorReset(int32_t axis, uint16_t *status, int64_t 
  *  @param[out] info1     receives additional information 1: [0] its status, [1] its value
  *  @param[out] info2     receives additional information 2: [0] its status, [1] its value
  *  @param testCommand    the test command
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor22WriteTestCommand(int32_t axis, uint16_t *status, int64_t *position,
@@ -1176,48 +1206,16 @@ TAVO_API uint32_t TavoVenor22WriteTestCommand(int32_t axis, uint16_t *status, in
  *  @param[out] positionAbs   receives the absolute position in counts
  *  @param[out] statusIncr    receives the status of the incremental position
  *  @param[out] positionIncr  receives the incremental position in counts
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoReadVenorIncrPos(int32_t axis, uint16_t *statusAbs, int64_t *positionAbs,
                                        uint16_t *statusIncr, int64_t *positionIncr);
 
-/** Switches the encoder supply of an axis off (0) or on (1).
- *  Tavo_ParamInvalid.
- *
- *  @param axis    axis handle from TavoGetAxis
- *  @param supply  0 off, 1 on
- *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
- *  @ingroup tavo_axes
- */
-TAVO_API uint32_t TavoSetPowerSupply(int32_t axis, uint32_t supply);
+/* ==== Inputs and outputs ==================================================== */
 
-/** Encoder supply of an axis: *active and *error, each 0 or 1.
- *
- *  @param axis         axis handle from TavoGetAxis
- *  @param[out] active  receives 1 while the supply is on, else 0
- *  @param[out] error   receives 1 when the supply is in error, else 0
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
- *  @ingroup tavo_axes
- */
-TAVO_API uint32_t TavoGetPowerSupplyStatus(int32_t axis, int32_t *active, int32_t *error);
-
-/** Switches the timestamp of an axis off (0) or on (1). Tavo_ParamInvalid.
- *
- *  @param axis    axis handle from TavoGetAxis
- *  @param enable  0 off, 1 on
- *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
- *  @ingroup tavo_trigger
- */
-TAVO_API uint32_t TavoSetTimestamp(int32_t axis, uint32_t enable);
+/** @defgroup tavo_io Inputs and outputs
+ *  Configuring, reading and setting the device's digital ports. */
 
 /** Configures an input port: mode 0 or 1, termination 0 or 1.
  *  Tavo_ParamInvalid, Tavo_PortDirInv.
@@ -1225,9 +1223,8 @@ TAVO_API uint32_t TavoSetTimestamp(int32_t axis, uint32_t enable);
  *  @param port         port handle from TavoGetIO
  *  @param mode         input mode, 0 or 1
  *  @param termination  termination, 0 off or 1 on
- *  @return 0 on success, else Tavo_ParamInvalid, Tavo_PortDirInv,
- *          Tavo_InvalidHandle, a transport error (Tavo_SendError, Tavo_ReceiveError,
- *          Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_PortDirInv, Tavo_InvalidHandle, a transport
+ *          error or a refusal of the device.
  *  @ingroup tavo_io
  */
 TAVO_API uint32_t TavoInitInput(int32_t port, uint32_t mode, uint32_t termination);
@@ -1238,9 +1235,8 @@ TAVO_API uint32_t TavoInitInput(int32_t port, uint32_t mode, uint32_t terminatio
  *  @param port    port handle from TavoGetIO
  *  @param mode    output mode, 0 or 1
  *  @param enable  output enable, 0 or 1
- *  @return 0 on success, else Tavo_ParamInvalid, Tavo_PortDirInv,
- *          Tavo_InvalidHandle, a transport error (Tavo_SendError, Tavo_ReceiveError,
- *          Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_PortDirInv, Tavo_InvalidHandle, a transport
+ *          error or a refusal of the device.
  *  @ingroup tavo_io
  */
 TAVO_API uint32_t TavoInitOutput(int32_t port, uint32_t mode, uint32_t enable);
@@ -1250,9 +1246,7 @@ TAVO_API uint32_t TavoInitOutput(int32_t port, uint32_t mode, uint32_t enable);
  *  @param port        port handle from TavoGetIO
  *  @param[out] mode   receives the port's mode, 0 or 1
  *  @param[out] level  receives the level, 0 or 1
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_io
  */
 TAVO_API uint32_t TavoReadIO(int32_t port, int32_t *mode, int32_t *level);
@@ -1262,9 +1256,8 @@ TAVO_API uint32_t TavoReadIO(int32_t port, int32_t *mode, int32_t *level);
  *
  *  @param port   port handle from TavoGetIO
  *  @param level  the level, 0 or 1
- *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvalidHandle, a transport error or a refusal
+ *          of the device.
  *  @ingroup tavo_io
  */
 TAVO_API uint32_t TavoWriteIO(int32_t port, uint32_t level);
@@ -1274,9 +1267,8 @@ TAVO_API uint32_t TavoWriteIO(int32_t port, uint32_t level);
  *  @param port              port handle from TavoGetIO
  *  @param[out] mode         receives the input's mode, 0 or 1
  *  @param[out] termination  receives the termination, 0 or 1
- *  @return 0 on success, else Tavo_PortDirInv, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_PortDirInv, Tavo_InvalidHandle, a transport error or a refusal
+ *          of the device.
  *  @ingroup tavo_io
  */
 TAVO_API uint32_t TavoGetInputConfig(int32_t port, int32_t *mode, int32_t *termination);
@@ -1286,62 +1278,24 @@ TAVO_API uint32_t TavoGetInputConfig(int32_t port, int32_t *mode, int32_t *termi
  *  @param port         port handle from TavoGetIO
  *  @param[out] mode    receives the output's mode, 0 or 1
  *  @param[out] enable  receives the output enable, 0 or 1
- *  @return 0 on success, else Tavo_PortDirInv, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_PortDirInv, Tavo_InvalidHandle, a transport error or a refusal
+ *          of the device.
  *  @ingroup tavo_io
  */
 TAVO_API uint32_t TavoGetOutputConfig(int32_t port, int32_t *mode, int32_t *enable);
 
-/** Writes the library's identification text "58216930" and zero-fills the
- *  buffer up to size. Tavo_BufferTooSmall for a size of 8 or less.
- *
- *  @param[out] buffer  receives the identification text
- *  @param size         size of buffer in bytes, more than 8
- *  @return 0 on success, else Tavo_BufferTooSmall, or Tavo_IllegalParameter
- *          for a null buffer.
- *  @ingroup tavo_conn
- */
-TAVO_API uint32_t TavoGetDriverID(char *buffer, uint32_t size);
+/* ==== Front panel and measuring functions =================================== */
 
-/** Writes the library's version number, 1.
- *
- *  @param[out] version  receives the library's version number
- *  @return 0 on success, else Tavo_IllegalParameter for a null pointer.
- *  @ingroup tavo_conn
- */
-TAVO_API uint32_t TavoGetDriverVersion(int32_t *version);
-
-/** TavoOpen without the check of the command interface version.
- *
- *  @param address       IPv4 address of the device (first octet in the top byte)
- *  @param[out] handle   receives the connection handle, 0 on failure
- *  @param timeoutMs     time-out of the connection attempt in ms (0 = 3000, at least 100)
- *  @param[out] version  receives the firmware version text; may be null
- *  @param versionSize   size of version in bytes (0: no text)
- *  @return 0 on success, else the results of TavoOpen other than
- *          Tavo_IFVersionInv.
- *  @ingroup tavo_conn
- */
-TAVO_API uint32_t TavoOpenNoIFCheck(uint32_t address, int32_t *handle, int32_t timeoutMs,
-                                    char *version, int32_t versionSize);
-
-/** Converts a position count to device units (count / 4096). Accepts counts
- *  from -2^43 to 2^43 - 1, else Tavo_ParamInvalid.
- *
- *  @param count       position in counts
- *  @param[out] value  receives the position in device units
- *  @return 0 on success, else Tavo_ParamInvalid.
- *  @ingroup tavo_axes
- */
-TAVO_API uint32_t TavoIncrPosToDouble(int64_t count, double *value);
+/** @defgroup tavo_panel Front panel and measuring functions
+ *  What the display device's own front panel does: keys, the LCD, display
+ *  and measuring modes, units, datum, SPC and measurement series, parameter
+ *  lists and error-compensation tables. */
 
 /** Front panel: presets the counter. Tavo_CantPreset.
  *
  *  @param handle  connection handle from TavoOpen
- *  @return 0 on success, else Tavo_CantPreset, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_CantPreset, Tavo_InvalidHandle, a transport error or a refusal
+ *          of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoPresetCounter(int32_t handle);
@@ -1349,9 +1303,7 @@ TAVO_API uint32_t TavoPresetCounter(int32_t handle);
 /** Front panel: clears the displayed error.
  *
  *  @param handle  connection handle from TavoOpen
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoClearError(int32_t handle);
@@ -1359,9 +1311,8 @@ TAVO_API uint32_t TavoClearError(int32_t handle);
 /** Front panel: locks the keypad. Tavo_CantLockKeypad.
  *
  *  @param handle  connection handle from TavoOpen
- *  @return 0 on success, else Tavo_CantLockKeypad, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_CantLockKeypad, Tavo_InvalidHandle, a transport error or a
+ *          refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoLockKeypad(int32_t handle);
@@ -1369,9 +1320,8 @@ TAVO_API uint32_t TavoLockKeypad(int32_t handle);
 /** Front panel: releases the keypad. Tavo_CantReleaseKeypad.
  *
  *  @param handle  connection handle from TavoOpen
- *  @return 0 on success, else Tavo_CantReleaseKeypad, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_CantReleaseKeypad, Tavo_InvalidHandle, a transport error or a
+ *          refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoReleaseKeypad(int32_t handle);
@@ -1380,9 +1330,8 @@ TAVO_API uint32_t TavoReleaseKeypad(int32_t handle);
  *  Tavo_CantStartMeasurement.
  *
  *  @param handle  connection handle from TavoOpen
- *  @return 0 on success, else Tavo_CantStartMeasurement, Tavo_InvalidHandle,
- *          a transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_CantStartMeasurement, Tavo_InvalidHandle, a transport error or a
+ *          refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoStartMeasurement(int32_t handle);
@@ -1391,9 +1340,8 @@ TAVO_API uint32_t TavoStartMeasurement(int32_t handle);
  *  Tavo_CantStoppMeasurement.
  *
  *  @param handle  connection handle from TavoOpen
- *  @return 0 on success, else Tavo_CantStoppMeasurement, Tavo_InvalidHandle,
- *          a transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_CantStoppMeasurement, Tavo_InvalidHandle, a transport error or a
+ *          refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoStopMeasurement(int32_t handle);
@@ -1401,9 +1349,8 @@ TAVO_API uint32_t TavoStopMeasurement(int32_t handle);
 /** Front panel: clears the reference status. Tavo_CantChangeREFstatus.
  *
  *  @param handle  connection handle from TavoOpen
- *  @return 0 on success, else Tavo_CantChangeREFstatus, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_CantChangeREFstatus, Tavo_InvalidHandle, a transport error or a
+ *          refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoClear_RefStatus(int32_t handle);
@@ -1412,9 +1359,8 @@ TAVO_API uint32_t TavoClear_RefStatus(int32_t handle);
  *  Tavo_CantChangeREFstatus.
  *
  *  @param handle  connection handle from TavoOpen
- *  @return 0 on success, else Tavo_CantChangeREFstatus, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_CantChangeREFstatus, Tavo_InvalidHandle, a transport error or a
+ *          refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoStart_Ref(int32_t handle);
@@ -1423,9 +1369,8 @@ TAVO_API uint32_t TavoStart_Ref(int32_t handle);
  *  Tavo_CantChangeREFstatus.
  *
  *  @param handle  connection handle from TavoOpen
- *  @return 0 on success, else Tavo_CantChangeREFstatus, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_CantChangeREFstatus, Tavo_InvalidHandle, a transport error or a
+ *          refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoStop_Ref(int32_t handle);
@@ -1433,9 +1378,7 @@ TAVO_API uint32_t TavoStop_Ref(int32_t handle);
 /** Front panel: deletes the stored SPC values.
  *
  *  @param handle  connection handle from TavoOpen
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoDelete_SPC_Values(int32_t handle);
@@ -1445,9 +1388,8 @@ TAVO_API uint32_t TavoDelete_SPC_Values(int32_t handle);
  *
  *  @param handle  connection handle from TavoOpen
  *  @param key     key code; its low 8 bits are sent
- *  @return 0 on success, else Tavo_KeyError, Tavo_InvalidHandle, a transport
- *          error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_KeyError, Tavo_InvalidHandle, a transport error or a refusal of
+ *          the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoSetKey(int32_t handle, int32_t key);
@@ -1456,9 +1398,7 @@ TAVO_API uint32_t TavoSetKey(int32_t handle, int32_t key);
  *
  *  @param handle       connection handle from TavoOpen
  *  @param[out] levels  receives 16 bytes
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoReadInputs(int32_t handle, uint8_t *levels);
@@ -1467,9 +1407,7 @@ TAVO_API uint32_t TavoReadInputs(int32_t handle, uint8_t *levels);
  *
  *  @param handle       connection handle from TavoOpen
  *  @param[out] levels  receives 16 bytes
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoReadOutputs(int32_t handle, uint8_t *levels);
@@ -1480,9 +1418,8 @@ TAVO_API uint32_t TavoReadOutputs(int32_t handle, uint8_t *levels);
  *  @param handle       connection handle from TavoOpen
  *  @param[out] buffer  receives the message text
  *  @param capacity     size of buffer in bytes; 0 writes nothing
- *  @return 0 on success, else Tavo_NoErrorMessage, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_NoErrorMessage, Tavo_InvalidHandle, a transport error or a
+ *          refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoGetErrorMessage(int32_t handle, char *buffer, uint32_t capacity);
@@ -1491,46 +1428,16 @@ TAVO_API uint32_t TavoGetErrorMessage(int32_t handle, char *buffer, uint32_t cap
  *
  *  @param handle      connection handle from TavoOpen
  *  @param[out] count  receives the number of axes
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoGetNumberOfConnectedAxis(int32_t handle, uint32_t *count);
-
-/** Reference mode of an axis: *active 0 or 1.
- *
- *  @param axis         axis handle from TavoGetAxis
- *  @param[out] active  receives 1 in reference mode, else 0
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
- *  @ingroup tavo_axes
- */
-TAVO_API uint32_t TavoGetRefMode(int32_t axis, int32_t *active);
-
-/** Interface type, encoder type and reference-mark kind of an axis (each
- *  0..255). Tavo_InvChannel when the device has no such axis.
- *
- *  @param axis                    axis handle from TavoGetAxis
- *  @param[out] interfaceType      receives the interface type
- *  @param[out] encoderType        receives the encoder type
- *  @param[out] referenceMarkKind  receives the kind of reference marks
- *  @return 0 on success, else Tavo_InvChannel, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
- *  @ingroup tavo_axes
- */
-TAVO_API uint32_t TavoGetAxisInfo(int32_t axis, int32_t *interfaceType, int32_t *encoderType,
-                                  int32_t *referenceMarkKind);
 
 /** The 16 bytes of the display's status bar.
  *
  *  @param handle       connection handle from TavoOpen
  *  @param[out] levels  receives 16 bytes
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoReadStatusBar(int32_t handle, uint8_t *levels);
@@ -1539,9 +1446,7 @@ TAVO_API uint32_t TavoReadStatusBar(int32_t handle, uint8_t *levels);
  *
  *  @param handle       connection handle from TavoOpen
  *  @param[out] levels  receives 16 bytes
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoReadStatusIndicator(int32_t handle, uint8_t *levels);
@@ -1550,9 +1455,8 @@ TAVO_API uint32_t TavoReadStatusIndicator(int32_t handle, uint8_t *levels);
  *
  *  @param handle    connection handle from TavoOpen
  *  @param measMode  measuring mode
- *  @return 0 on success, else Tavo_CantChangeMod, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_CantChangeMod, Tavo_InvalidHandle, a transport error or a
+ *          refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoSet_MeasMode(int32_t handle, int32_t measMode);
@@ -1561,9 +1465,8 @@ TAVO_API uint32_t TavoSet_MeasMode(int32_t handle, int32_t measMode);
  *
  *  @param handle  connection handle from TavoOpen
  *  @param datum   datum
- *  @return 0 on success, else Tavo_CantChangeMod, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_CantChangeMod, Tavo_InvalidHandle, a transport error or a
+ *          refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoSet_Datum(int32_t handle, int32_t datum);
@@ -1572,9 +1475,8 @@ TAVO_API uint32_t TavoSet_Datum(int32_t handle, int32_t datum);
  *
  *  @param handle       connection handle from TavoOpen
  *  @param linearUnits  linear units
- *  @return 0 on success, else Tavo_CantChangeMod, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_CantChangeMod, Tavo_InvalidHandle, a transport error or a
+ *          refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoSet_Linear_Units(int32_t handle, int32_t linearUnits);
@@ -1583,9 +1485,8 @@ TAVO_API uint32_t TavoSet_Linear_Units(int32_t handle, int32_t linearUnits);
  *
  *  @param handle        connection handle from TavoOpen
  *  @param angularUnits  angular units
- *  @return 0 on success, else Tavo_CantChangeMod, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_CantChangeMod, Tavo_InvalidHandle, a transport error or a
+ *          refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoSet_Angular_Units(int32_t handle, int32_t angularUnits);
@@ -1594,9 +1495,8 @@ TAVO_API uint32_t TavoSet_Angular_Units(int32_t handle, int32_t angularUnits);
  *
  *  @param handle       connection handle from TavoOpen
  *  @param measDisplay  measured-value display
- *  @return 0 on success, else Tavo_CantChangeMod, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_CantChangeMod, Tavo_InvalidHandle, a transport error or a
+ *          refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoSet_Meas_Display(int32_t handle, int32_t measDisplay);
@@ -1605,9 +1505,8 @@ TAVO_API uint32_t TavoSet_Meas_Display(int32_t handle, int32_t measDisplay);
  *
  *  @param handle       connection handle from TavoOpen
  *  @param displayMode  display mode
- *  @return 0 on success, else Tavo_CantChangeMod, Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_CantChangeMod, Tavo_InvalidHandle, a transport error or a
+ *          refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoSet_Display_Mode(int32_t handle, int32_t displayMode);
@@ -1616,9 +1515,7 @@ TAVO_API uint32_t TavoSet_Display_Mode(int32_t handle, int32_t displayMode);
  *
  *  @param handle            connection handle from TavoOpen
  *  @param[out] displayMode  receives the display mode
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoGet_Display_Mode(int32_t handle, int32_t *displayMode);
@@ -1628,9 +1525,7 @@ TAVO_API uint32_t TavoGet_Display_Mode(int32_t handle, int32_t *displayMode);
  *  @param handle            connection handle from TavoOpen
  *  @param[out] status       receives the status word
  *  @param[out] temperature  receives the temperature reading
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoGetTemperature(int32_t handle, int16_t *status, int64_t *temperature);
@@ -1640,10 +1535,8 @@ TAVO_API uint32_t TavoGetTemperature(int32_t handle, int16_t *status, int64_t *t
  *
  *  @param handle  connection handle from TavoOpen
  *  @param enable  0 off, 1 on
- *  @return 0 on success, else Tavo_ParamInvalid, Tavo_CantChangeMod,
- *          Tavo_TmpCmpEn, Tavo_InvalidHandle, a transport error (Tavo_SendError,
- *          Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the
- *          device.
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_CantChangeMod, Tavo_TmpCmpEn,
+ *          Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoEnable_TmpCompensation(int32_t handle, int32_t enable);
@@ -1652,9 +1545,7 @@ TAVO_API uint32_t TavoEnable_TmpCompensation(int32_t handle, int32_t enable);
  *
  *  @param handle                  connection handle from TavoOpen
  *  @param[out] displayedPosition  receives 24 bytes
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoGetDisplayedPosition(int32_t handle, uint8_t *displayedPosition);
@@ -1665,9 +1556,7 @@ TAVO_API uint32_t TavoGetDisplayedPosition(int32_t handle, uint8_t *displayedPos
  *  @param[out] status    receives the status word
  *  @param[out] position  receives the position in counts
  *  @param[out] info      receives 24 bytes of additional information
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoGetPositionInfo(int32_t handle, int16_t *status, int64_t *position,
@@ -1676,9 +1565,7 @@ TAVO_API uint32_t TavoGetPositionInfo(int32_t handle, int16_t *status, int64_t *
 /** Front panel: clears the encoder error.
  *
  *  @param handle  connection handle from TavoOpen
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoClearEncoderError(int32_t handle);
@@ -1691,9 +1578,8 @@ TAVO_API uint32_t TavoClearEncoderError(int32_t handle);
  *  @param[out] buffer  receives the values
  *  @param size         size of buffer in bytes
  *  @param[out] length  receives the full length in bytes
- *  @return 0 on success, else Tavo_BufferTooSmall, Tavo_NoData,
- *          Tavo_InvalidHandle, a transport error (Tavo_SendError, Tavo_ReceiveError,
- *          Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_BufferTooSmall, Tavo_NoData, Tavo_InvalidHandle, a transport
+ *          error or a refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoGet_SPC_Value(int32_t handle, uint8_t *buffer, int32_t size,
@@ -1706,9 +1592,8 @@ TAVO_API uint32_t TavoGet_SPC_Value(int32_t handle, uint8_t *buffer, int32_t siz
  *  @param[out] buffer  receives the values
  *  @param size         size of buffer in bytes
  *  @param[out] length  receives the full length in bytes
- *  @return 0 on success, else Tavo_NoData, Tavo_InvChannel,
- *          Tavo_InvalidHandle, a transport error (Tavo_SendError, Tavo_ReceiveError,
- *          Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_NoData, Tavo_InvChannel, Tavo_InvalidHandle, a transport error
+ *          or a refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoGet_MeasSerie_Value(int32_t axis, uint8_t *buffer, int32_t size,
@@ -1721,9 +1606,8 @@ TAVO_API uint32_t TavoGet_MeasSerie_Value(int32_t axis, uint8_t *buffer, int32_t
  *  @param[out] buffer  receives the list
  *  @param size         size of buffer in bytes
  *  @param[out] length  receives the full length in bytes
- *  @return 0 on success, else Tavo_NoData, Tavo_InvalidHandle, a transport
- *          error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_NoData, Tavo_InvalidHandle, a transport error or a refusal of
+ *          the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoGet_ParameterList(int32_t handle, uint8_t *buffer, int32_t size,
@@ -1736,9 +1620,8 @@ TAVO_API uint32_t TavoGet_ParameterList(int32_t handle, uint8_t *buffer, int32_t
  *  @param[out] buffer  receives the table
  *  @param size         size of buffer in bytes
  *  @param[out] length  receives the full length in bytes
- *  @return 0 on success, else Tavo_NoData, Tavo_InvChannel,
- *          Tavo_InvalidHandle, a transport error (Tavo_SendError, Tavo_ReceiveError,
- *          Tavo_ConnTimeout, Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_NoData, Tavo_InvChannel, Tavo_InvalidHandle, a transport error
+ *          or a refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoGet_ErrorCompTable(int32_t axis, uint8_t *buffer, int32_t size,
@@ -1756,10 +1639,8 @@ TAVO_API uint32_t TavoGet_ErrorCompTable(int32_t axis, uint8_t *buffer, int32_t 
  *  @param length  length of list in bytes; a list longer than 11991 bytes up
  *                 to and including its end mark is refused before anything
  *                 is sent
- *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvParamList,
- *          Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvParamList, Tavo_InvalidHandle, a transport
+ *          error or a refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoSet_ParameterList(int32_t handle, const uint8_t *list, uint32_t length);
@@ -1774,10 +1655,8 @@ TAVO_API uint32_t TavoSet_ParameterList(int32_t handle, const uint8_t *list, uin
  *  @param length  length of table in bytes; a table longer than 11991 bytes
  *                 up to and including its end mark is refused before anything
  *                 is sent
- *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvCmpTable,
- *          Tavo_InvalidHandle, a
- *          transport error (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout,
- *          Tavo_ConnReset) or a refusal of the device.
+ *  @return 0 on success, else Tavo_ParamInvalid, Tavo_InvCmpTable, Tavo_InvalidHandle, a transport
+ *          error or a refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoSet_ErrorCompTable(int32_t handle, const uint8_t *table, uint32_t length);
@@ -1785,23 +1664,10 @@ TAVO_API uint32_t TavoSet_ErrorCompTable(int32_t handle, const uint8_t *table, u
 /** Front panel: clears the lost-trigger errors.
  *
  *  @param handle  connection handle from TavoOpen
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoClearLostTriggerErrors(int32_t handle);
-
-/** Reads the timer trigger period in device units.
- *
- *  @param handle       connection handle from TavoOpen
- *  @param[out] period  receives the period in device units
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
- *  @ingroup tavo_trigger
- */
-TAVO_API uint32_t TavoGetTimerTriggerPeriod(int32_t handle, uint32_t *period);
 
 /** The device's LCD record; *replyLength receives its full length, a record
  *  longer than capacity is cut and terminated inside the buffer.
@@ -1810,9 +1676,7 @@ TAVO_API uint32_t TavoGetTimerTriggerPeriod(int32_t handle, uint32_t *period);
  *  @param[out] buffer       receives the LCD record
  *  @param capacity          size of buffer in bytes
  *  @param[out] replyLength  receives the full length of the record
- *  @return 0 on success, else Tavo_InvalidHandle, a transport error
- *          (Tavo_SendError, Tavo_ReceiveError, Tavo_ConnTimeout, Tavo_ConnReset) or a
- *          refusal of the device.
+ *  @return 0 on success, else Tavo_InvalidHandle, a transport error or a refusal of the device.
  *  @ingroup tavo_panel
  */
 TAVO_API uint32_t TavoGet_LCD_Data(int32_t handle, uint8_t *buffer, uint32_t capacity,

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks that the Windows export list, the public header and the shared
 # library agree on the exported functions: the same 128 names in all three,
-# the .def ordinals numbered 1..128 in the order of the header, and nothing
-# else exported from the library.
+# the .def ordinals numbered 1..128 without gaps, and nothing else exported
+# from the library. The header groups the functions by family; their
+# ordinals are kept in the .def file only.
 # Usage: check_exports.sh <tavolink.def> <tavolink.h> <libtavolink.so>
 set -euo pipefail
 
@@ -30,7 +31,7 @@ trap 'rm -rf "$work"' EXIT
 awk '/^EXPORTS/ { on = 1; next } on && NF { sub(/^@/, "", $2); print $2, $1 }' "$def" \
   | sort -n > "$work/def_ordinals"
 cut -d' ' -f2 "$work/def_ordinals" > "$work/def_by_ordinal"
-# Header: the declarations in the order they stand.
+# Header: the declarations as they stand.
 grep -o 'TAVO_API uint32_t Tavo[A-Za-z0-9_]*' "$header" | awk '{ print $3 }' > "$work/header_in_order"
 # Library: every dynamic symbol it defines, without symbol versions.
 nm -D --defined-only "$library" | awk 'NF >= 3 { sub(/@.*/, "", $3); print $3 }' | sort -u > "$work/library"
@@ -52,10 +53,6 @@ done
 
 if ! seq 1 "$(wc -l < "$work/def_ordinals")" | cmp -s - <(cut -d' ' -f1 "$work/def_ordinals"); then
   report "the ordinals of $def are not 1..N without gaps"
-fi
-if ! cmp -s "$work/def_by_ordinal" "$work/header_in_order"; then
-  report "the header's declarations are not in export-ordinal order:"
-  diff "$work/def_by_ordinal" "$work/header_in_order" | head -20 >&2 || true
 fi
 
 compare() {
