@@ -211,7 +211,7 @@ void ProgramConnectsToItsArgumentAndCloses() {
   }, 10000));
   if (found.window) {
     // Polls for a while: the device counts and times them.
-    PumpUntil([] { return false; }, 3500);
+    PumpUntil([] { return false; }, 5000);
     PostMessageW(found.window, WM_CLOSE, 0, 0);
   }
   const DWORD ended = WaitForSingleObject(process.hProcess, 10000);

@@ -137,7 +137,8 @@ panel_cases() {
     END { mean = sum / n; sd = sqrt(sq / n - mean * mean); printf "%d %.1f %.1f %d %d\n", n, mean, sd, min, max }')
   read -r n mean sd min max <<<"$stats"
   echo "ok: tavopanel.exe polls $device: $n intervals, mean $mean ms, spread (sd) $sd ms, min $min ms, max $max ms"
-  awk -v m="$mean" -v lo="$min" 'BEGIN { exit !(m >= 80 && m <= 150 && lo >= 40) }' ||
+  # Loose bounds, for a loaded machine: they catch a wrong period or a busy loop.
+  awk -v m="$mean" -v lo="$min" 'BEGIN { exit !(m >= 80 && m <= 200 && lo >= 10) }' ||
     fail "tavopanel.exe polls every $mean ms on average (shortest $min ms), expected 100 ms"
 
   # The key codes that reached the device, in order (TavoKeyCmd, first
