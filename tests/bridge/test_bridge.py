@@ -6,6 +6,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -255,8 +256,16 @@ class BridgeOnBroker(Fixture):
             self.assertFalse(op.reply(op.send("dev0", "key", '{"key": 99}'))["ok"])
             self.assertFalse(viewer.has_reply(denied) or op.has_reply(denied))
             self.assertEqual(self.emulators[0].frames(KEY_CODE), before)
-            # dev1 takes no commands: the bridge does not even subscribe there.
-            self.assertNotIn(f"{PREFIX}/dev1/cmd", open(self.the_bridge.config).read())
+            # dev1 takes no commands (commands = false): an operator's key gets no
+            # reply and reaches no device. Two of dev1's poll rounds after the
+            # request (a waiting command would run before the next poll) show it.
+            before1 = self.emulators[1].frames(KEY_CODE)
+            ignored = op.send("dev1", "key", '{"key": "3"}')
+            self.assertFalse(op.reply(op.send("dev0", "key", '{"key": 99}'))["ok"])
+            sent_ms = time.time() * 1000
+            self.sub.wait_json(f"{PREFIX}/dev1/position", lambda p: p["time_ms"] > sent_ms + 250, 10)
+            self.assertFalse(op.has_reply(ignored))
+            self.assertEqual(self.emulators[1].frames(KEY_CODE), before1)
         finally:
             viewer.close()
             op.close()
