@@ -20,6 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -172,7 +173,12 @@ struct Plant {
         broker = Spawn({kMosquitto, "-c", dir + "/mosquitto.conf"}, dir + "/mosquitto.log");
         for (int i = 0; i < 8; ++i) devices.push_back(std::make_unique<tavosim::Emulator>());
     }
-    ~Plant() { Stop(broker); }
+    // A failed run ends in Fail() and keeps the folder with the logs.
+    ~Plant() {
+        devices.clear();
+        Stop(broker);
+        std::filesystem::remove_all(dir);
+    }
 
     // A bridge for the first n devices; returns its process id.
     // With trigger "none": no stream, the default polls only.
