@@ -24,6 +24,7 @@
 
 #include <tavolink.h>
 
+#include "ButtonFrame.h"
 #include "KeyTable.h"
 #include "LcdPicture.h"
 #include "LcdRecord.h"
@@ -300,6 +301,51 @@ void WindowAsTheResourceMakesIt() {
   }
 }
 
+// The symbol keys without their fonts show the Qt panel's shapes: an upward
+// and a downward triangle and a bullet, white on black, in the line box.
+void SymbolKeysShowTheirShapes() {
+  Panel p;
+  if (p.window.Key(1007).Font().IsFaceAsked()) {
+    std::printf("  Wingdings 3 is installed: the keys show its characters\n");
+    return;
+  }
+  const COLORREF white = RGB(255, 255, 255);
+  const COLORREF black = RGB(0, 0, 0);
+  struct Probe {
+    int id;
+    int dx, dy;  // from the line box's centre
+    COLORREF colour;
+  };
+  const Probe probes[] = {
+      {1007, 0, 4, white}, {1007, 0, -9, black}, {1007, -7, -5, black}, {1007, 7, -5, black},
+      {1006, 0, -4, white}, {1006, 0, 9, black}, {1006, -7, 5, black}, {1006, 7, 5, black},
+      {1005, 0, 0, white}, {1005, 0, -8, black}, {1005, 8, 0, black},
+  };
+  for (const Probe& probe : probes) {
+    HWND key = p.Item(probe.id);
+    RedrawWindow(key, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    RECT r;
+    GetClientRect(key, &r);
+    HDC dc = GetDC(key);
+    HGDIOBJ old = SelectObject(dc, p.window.Key(probe.id).Font().font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    const ButtonLook look = ComposeButton({r.left, r.top, r.right, r.bottom}, ButtonState{},
+                                          static_cast<int>(metrics.tmHeight));
+    const PixelRect& box = look.texts.at(0).lineBox;
+    const int x = box.left + box.Width() / 2 + probe.dx;
+    const int y = box.top + box.Height() / 2 + probe.dy;
+    const COLORREF seen = GetPixel(dc, x, y);
+    ReleaseDC(key, dc);
+    if (seen != probe.colour) {
+      std::printf("  key %d at (%d, %d): %06lx, expected %06lx\n", probe.id, x, y, seen,
+                  probe.colour);
+    }
+    CHECK_EQ(seen, probe.colour);
+  }
+}
+
 void AboutEntryOpensTheAboutBox() {
   Panel p;
   g_boxes.clear();
@@ -481,6 +527,7 @@ int main(int argc, char** argv) {
   return wintest::RunCases({
       {"ProgramConnectsToItsArgumentAndCloses", ProgramConnectsToItsArgumentAndCloses},
       {"WindowAsTheResourceMakesIt", WindowAsTheResourceMakesIt},
+      {"SymbolKeysShowTheirShapes", SymbolKeysShowTheirShapes},
       {"AboutEntryOpensTheAboutBox", AboutEntryOpensTheAboutBox},
       {"RefusedConnectionIsReportedAndTheWindowStaysSearching",
        RefusedConnectionIsReportedAndTheWindowStaysSearching},
