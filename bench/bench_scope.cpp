@@ -256,31 +256,35 @@ void Writing(Report& report, const fs::path& dir) {
       p += 18;
     }
   }
-  const int runs = report.Pick(5, 1);
+  // fwrite and the two HDF5 writes take turns, so that a slow phase of the
+  // shared machine falls on all of them; each figure is the median.
+  const int runs = report.Pick(7, 1);
   const std::string raw = (dir / "raw.bin").string();
-  const double fwriteMs = MedianMs(runs, [&] {
+  auto fwriteOnce = [&] {
     std::FILE* f = std::fopen(raw.c_str(), "wb");
     for (std::size_t at = 0; at < packed.size(); at += 8192 * kRow)
       std::fwrite(packed.data() + at, 1, std::min<std::size_t>(8192 * kRow, packed.size() - at), f);
     std::fclose(f);
-  });
-  auto hdf5 = [&](int level, uint64_t* size) {
-    const std::string path = (dir / ("w" + std::to_string(level) + ".h5")).string();
-    const double ms = MedianMs(runs, [&] {
-      tavo::recorder::Hdf5Options o;
-      o.compression = level;
-      std::string error;
-      tavo::recorder::RecordingInfo info;
-      auto w = tavo::recorder::Hdf5Writer::Create(path, {{info, "timer"}}, o, error);
-      if (!w) Fail(error, "check the temporary folder");
-      for (std::size_t at = 0; at < n; at += 1000) w->Append(0, samples.data() + at, std::min<std::size_t>(1000, n - at));
-      if (!w->Close()) Fail(w->Error(), "check the temporary folder");
-    });
-    *size = fs::file_size(path);
-    return ms;
   };
-  uint64_t plainSize = 0, packedSize = 0;
-  const double plain = hdf5(0, &plainSize), compressed = hdf5(1, &packedSize);
+  auto hdf5Once = [&](int level) {
+    const std::string path = (dir / ("w" + std::to_string(level) + ".h5")).string();
+    tavo::recorder::Hdf5Options o;
+    o.compression = level;
+    std::string error;
+    tavo::recorder::RecordingInfo info;
+    auto w = tavo::recorder::Hdf5Writer::Create(path, {{info, "timer"}}, o, error);
+    if (!w) Fail(error, "check the temporary folder");
+    for (std::size_t at = 0; at < n; at += 1000) w->Append(0, samples.data() + at, std::min<std::size_t>(1000, n - at));
+    if (!w->Close()) Fail(w->Error(), "check the temporary folder");
+  };
+  std::vector<double> tw, t0, t1;
+  for (int r = 0; r < runs; ++r) {
+    tw.push_back(MedianMs(1, fwriteOnce));
+    t0.push_back(MedianMs(1, [&] { hdf5Once(0); }));
+    t1.push_back(MedianMs(1, [&] { hdf5Once(1); }));
+  }
+  const double fwriteMs = Percentile(tw, 0.5), plain = Percentile(t0, 0.5), compressed = Percentile(t1, 0.5);
+  const uint64_t packedSize = fs::file_size(dir / "w1.h5");
   const double rawRate = n / (fwriteMs / 1e3);
   report.Add({kItem, "HDF5 samples/s written, uncompressed", n / (plain / 1e3), "samples/s", rawRate,
               "fwrite of the same bytes", Goal::AtLeast(0.5)});
