@@ -2,6 +2,7 @@
 
 #include <hdf5.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -128,8 +129,11 @@ Id CreateTable(hid_t group, const char* name, hid_t fileType, hsize_t chunk, int
     H5Pset_shuffle(dcpl.get());
     H5Pset_deflate(dcpl.get(), static_cast<unsigned>(compression));
   }
-  return Id(H5Dcreate2(group, name, fileType, space.get(), H5P_DEFAULT, dcpl.get(), H5P_DEFAULT),
-            H5Dclose);
+  // Rows go out a whole chunk at a time, so the chunk cache would only add
+  // a copy: without it a full chunk is (filtered and) written at once.
+  Id dapl(H5Pcreate(H5P_DATASET_ACCESS), H5Pclose);
+  H5Pset_chunk_cache(dapl.get(), 1, 0, 1.0);
+  return Id(H5Dcreate2(group, name, fileType, space.get(), H5P_DEFAULT, dcpl.get(), dapl.get()), H5Dclose);
 }
 
 bool AppendRows(hid_t dataset, hid_t memType, hsize_t at, const void* rows, hsize_t n) {
@@ -147,8 +151,8 @@ bool AppendRows(hid_t dataset, hid_t memType, hsize_t at, const void* rows, hsiz
 struct Hdf5Writer::Table {
   Id group, samples, losses, sampleType, lossType;
   Id packedType;                  // the rows as they are in the file
-  std::vector<uint8_t> packed;    // pending rows packed, so HDF5 converts nothing
-  std::vector<Sample> pending;
+  std::vector<uint8_t> packed;    // rows not yet written, packed, so HDF5 converts nothing
+  std::size_t pending = 0;        // their number
   std::vector<LossEvent> events;  // as in the file, for MarkOverflow
   uint64_t written = 0;  // rows in the file
   uint64_t lossRows = 0;
@@ -208,7 +212,7 @@ std::unique_ptr<Hdf5Writer> Hdf5Writer::Create(const std::string& path, const st
     for (const Column& c : Columns())
       if (!AttrString(t->samples.get(), ("unit_" + c.name).c_str(), c.unit))
         return fail("write the units of " + name);
-    t->pending.reserve(w->options_.chunkRows);
+    t->packed.resize(static_cast<std::size_t>(w->options_.chunkRows) * kPackedRow);
     w->tables_.push_back(std::move(t));
   }
   // From here on no objects are added, only rows.
@@ -226,11 +230,23 @@ bool Hdf5Writer::Fail(const std::string& what) {
 
 bool Hdf5Writer::WritePending(std::size_t device) {
   Table& t = *tables_[device];
-  // Packing here is a plain copy per field; HDF5's own conversion of the
+  if (!AppendRows(t.samples.get(), t.packedType.get(), t.written, t.packed.data(), t.pending))
+    return Fail("writing samples");
+  t.written += t.pending;
+  t.pending = 0;
+  return true;
+}
+
+bool Hdf5Writer::Append(std::size_t device, const Sample* samples, std::size_t count) {
+  std::lock_guard lock(mutex_);
+  if (closed_ || !error_.empty()) return false;
+  if (device >= tables_.size()) return Fail("appending to an unknown device");
+  Table& t = *tables_[device];
+  // Packing is a plain copy per field; HDF5's own conversion of the
   // compound would cost more than the write.
-  t.packed.resize(t.pending.size() * kPackedRow);
-  uint8_t* p = t.packed.data();
-  for (const Sample& s : t.pending) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const Sample& s = samples[i];
+    uint8_t* p = t.packed.data() + t.pending * kPackedRow;
     std::memcpy(p, &s.trigger, 4);
     p += 4;
     for (const AxisSample& a : s.axes) {
@@ -240,22 +256,7 @@ bool Hdf5Writer::WritePending(std::size_t device) {
       std::memcpy(p + 14, &a.analogue, 4);
       p += 18;
     }
-  }
-  if (!AppendRows(t.samples.get(), t.packedType.get(), t.written, t.packed.data(), t.pending.size()))
-    return Fail("writing samples");
-  t.written += t.pending.size();
-  t.pending.clear();
-  return true;
-}
-
-bool Hdf5Writer::Append(std::size_t device, const Sample* samples, std::size_t count) {
-  std::lock_guard lock(mutex_);
-  if (closed_ || !error_.empty()) return false;
-  if (device >= tables_.size()) return Fail("appending to an unknown device");
-  Table& t = *tables_[device];
-  for (std::size_t i = 0; i < count; ++i) {
-    t.pending.push_back(samples[i]);
-    if (t.pending.size() >= options_.chunkRows && !WritePending(device)) return false;
+    if (++t.pending >= options_.chunkRows && !WritePending(device)) return false;
   }
   if (std::chrono::steady_clock::now() - lastFlush_ >= options_.flushInterval) return FlushLocked();
   return true;
@@ -344,7 +345,7 @@ std::string Hdf5Writer::Error() const {
 uint64_t Hdf5Writer::Rows(std::size_t device) const {
   std::lock_guard lock(mutex_);
   if (device >= tables_.size()) return 0;
-  return tables_[device]->written + tables_[device]->pending.size();
+  return tables_[device]->written + tables_[device]->pending;
 }
 
 }  // namespace tavo::recorder
