@@ -8,6 +8,7 @@ if(NOT TAVO_BUILD_DOCS OR CMAKE_CROSSCOMPILING OR WIN32 OR CMAKE_CXX_FLAGS MATCH
   return()
 endif()
 find_program(TAVO_HELP2MAN help2man)
+find_program(TAVO_GZIP gzip REQUIRED)
 set(tavo_man_dir ${PROJECT_BINARY_DIR}/man)
 set(tavo_man_pages "")
 
