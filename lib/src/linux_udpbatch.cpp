@@ -13,27 +13,58 @@ namespace {
 // Datagrams per system call; larger requests are taken in several calls.
 constexpr int32_t kChunk = 64;
 
+// The message headers of one system call. The receiver thread asks for the
+// same slots pass after pass, so a thread keeps the headers it built for
+// its last slots and resets only what the kernel wrote into them (the
+// address lengths of the datagrams taken); other slots are set up afresh.
+struct Headers {
+    mmsghdr Messages[kChunk];
+    iovec Vectors[kChunk];
+    sockaddr_in Senders[kChunk];
+    const uint8_t *Slots = nullptr;
+    uint32_t Length = 0;
+    int32_t Ready = 0; // headers built for Slots and Length
+    int32_t Used = 0;  // headers the kernel wrote into at the last call
+
+    void Prepare(uint8_t *slots, uint32_t length, int32_t want)
+    {
+        if (slots != Slots || length != Length) {
+            Slots = slots;
+            Length = length;
+            Ready = 0;
+            Used = 0;
+        }
+        for (int32_t i = 0; i < Used; ++i)
+            Messages[i].msg_hdr.msg_namelen = sizeof Senders[i];
+        for (int32_t i = Ready; i < want; ++i) {
+            Vectors[i].iov_base = slots + static_cast<size_t>(i) * length;
+            Vectors[i].iov_len = length;
+            Messages[i] = mmsghdr{};
+            Messages[i].msg_hdr.msg_name = &Senders[i];
+            Messages[i].msg_hdr.msg_namelen = sizeof Senders[i];
+            Messages[i].msg_hdr.msg_iov = &Vectors[i];
+            Messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        if (want > Ready)
+            Ready = want;
+        Used = 0;
+    }
+};
+
+thread_local Headers t_headers;
+
 } // namespace
 
 int32_t Tavo_ReceiveUDPBatch(TavoSocket udpSocket, uint8_t *buffers, uint32_t bufferLength,
                              int32_t count, TavoDatagramInfo *datagrams)
 {
-    mmsghdr messages[kChunk];
-    iovec vectors[kChunk];
-    sockaddr_in senders[kChunk];
+    Headers &h = t_headers;
+    mmsghdr *messages = h.Messages;
+    const sockaddr_in *senders = h.Senders;
     int32_t taken = 0;
     while (taken < count) {
         const int32_t want = count - taken < kChunk ? count - taken : kChunk;
-        for (int32_t i = 0; i < want; ++i) {
-            vectors[i].iov_base = buffers + static_cast<size_t>(taken + i) * bufferLength;
-            vectors[i].iov_len = bufferLength;
-            senders[i] = sockaddr_in{};
-            messages[i] = mmsghdr{};
-            messages[i].msg_hdr.msg_name = &senders[i];
-            messages[i].msg_hdr.msg_namelen = sizeof senders[i];
-            messages[i].msg_hdr.msg_iov = &vectors[i];
-            messages[i].msg_hdr.msg_iovlen = 1;
-        }
+        h.Prepare(buffers + static_cast<size_t>(taken) * bufferLength, bufferLength, want);
         // MSG_TRUNC makes each length the datagram's full size, which is what
         // the bytes-waiting query would have said before it; the data beyond
         // the buffer is cut. An empty datagram is taken like any other.
@@ -44,6 +75,7 @@ int32_t Tavo_ReceiveUDPBatch(TavoSocket udpSocket, uint8_t *buffers, uint32_t bu
         } while (got < 0 && errno == EINTR);
         if (got <= 0)
             break;
+        h.Used = got;
         for (int32_t i = 0; i < got; ++i) {
             TavoDatagramInfo &d = datagrams[taken + i];
             const uint32_t full = messages[i].msg_len;
