@@ -35,7 +35,12 @@ def table(results):
         "| item | figure | value | baseline | ratio | goal | met |",
         "|---|---|---|---|---|---|---|",
     ]
-    for f in results["figures"]:
+    def order(f):
+        # "2 streaming" before "10 scope": by the item's number, then its name.
+        head, _, rest = f["item"].partition(" ")
+        return (int(head), rest) if head.isdigit() else (1 << 30, f["item"])
+
+    for f in sorted(results["figures"], key=order):
         met = {True: "yes", False: "**no**", None: ""}[f["met"]]
         base = (f"{number(f['baseline'])} {f['unit']} ({f['baseline_name']})"
                 if f["baseline_name"] else "–")
