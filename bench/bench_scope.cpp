@@ -20,6 +20,7 @@
 #include <QtCharts/QLineSeries>
 #endif
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -211,7 +212,17 @@ void ProgramCpu(Report& report, const fs::path& dir) {
   const auto t0 = Clock::now();
   int status = 0;
   rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  // A program that does not end is killed rather than waited for.
+  pid_t ended = 0;
+  while ((ended = wait4(pid, &status, WNOHANG, &usage)) == 0 && Seconds(Clock::now() - t0) < duration + 30)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    Fail("tavoscope did not end " + std::to_string(duration) + " s after it started recording",
+         "run it by hand: tavoscope -d ADDRESS --rate 100000 --record x.h5 --duration 2");
+  }
+  if (ended != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     Fail("tavoscope did not record (exit status " + std::to_string(WEXITSTATUS(status)) + ")",
          "run it by hand: tavoscope -d ADDRESS --rate 100000 --record x.h5 --duration 2");
   const double wall = Seconds(Clock::now() - t0);
