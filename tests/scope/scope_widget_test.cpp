@@ -166,6 +166,44 @@ class TestScopeWidgets : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(inputs->text(), QStringLiteral("inputs: 1 0 0 0"), 10000);
   }
 
+  void severalDevicesEachHaveAChartAndAGroupInTheRecording() {
+    tavosim::Emulator first(QuietDevice()), second(QuietDevice());
+    const auto dir = std::filesystem::temp_directory_path() / ("scope_two_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "two.h5").string();
+    ScopeSettings settings;
+    settings.devices = {first.address(), second.address()};
+    settings.recordPath = file;
+    ScopeWindow window(settings);
+    window.show();
+    QVERIFY2(window.StartStreams(), window.Message().c_str());
+    QCOMPARE(window.DeviceCount(), std::size_t{2});
+    QVERIFY2(window.StartRecording(), window.Message().c_str());
+    QVERIFY(first.waitForDatagrams(300, std::chrono::seconds(10)));
+    QVERIFY(second.waitForDatagrams(300, std::chrono::seconds(10)));
+    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QLabel*>("rate1")->text().contains(QRegularExpression("received: [1-9]")),
+                             10000);
+    QVERIFY(window.StopRecording());
+    const auto summary = window.RecordingSummary();
+    QCOMPARE(summary.size(), std::size_t{2});
+    QVERIFY(summary[0].rfind(first.address() + ":", 0) == 0);
+    QVERIFY(summary[1].rfind(second.address() + ":", 0) == 0);
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    QVERIFY(f >= 0);
+    for (const char* name : {"/device0/samples", "/device1/samples"}) {
+      const hid_t d = H5Dopen2(f, name, H5P_DEFAULT);
+      QVERIFY2(d >= 0, name);
+      const hid_t space = H5Dget_space(d);
+      hsize_t rows = 0;
+      H5Sget_simple_extent_dims(space, &rows, nullptr);
+      H5Sclose(space);
+      H5Dclose(d);
+      QVERIFY2(rows > 0, name);
+    }
+    H5Fclose(f);
+    std::filesystem::remove_all(dir);
+  }
+
   void aDeviceLostDuringARecordingClosesTheFileAndTheViewGoesOn() {
     const auto dir = std::filesystem::temp_directory_path() / ("scope_lost_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
