@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# The library, emulator and tool tests under ASan+UBSan and under TSan.
+# The library, emulator and tool tests under ASan+UBSan (with the checks that
+# "undefined" leaves out: float-cast-overflow, float-divide-by-zero,
+# bounds-strict) and under TSan.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 jobs="${TAVO_JOBS:-$(nproc)}"

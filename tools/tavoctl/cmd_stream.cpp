@@ -39,7 +39,7 @@ class StreamCommand : public Command {
     count_ = sub->add_option("--count", countValue_, "stop after N samples (default 1000 without --duration)")
         ->type_name("N")
                  ->check(CLI::Range(int64_t{1}, INT64_MAX).description(""));
-    duration_ = sub->add_option("--duration", durationS_, "stop after this many seconds (0.001 or more)")
+    duration_ = sub->add_option("--duration", durationS_, "stop after this many seconds, 0.001 to 31000000")
         ->type_name("SECONDS")
                     ->check(CLI::Range(0.001, 31.0e6).description(""));
     auto* output = sub->add_option("-o,--output", file_, "the recording (\"-\": standard output)")

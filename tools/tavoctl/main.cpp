@@ -49,6 +49,7 @@ int Main(int argc, char** argv) {
   CLI::App app("Works with a measuring display device over the network.", "tavoctl");
   Global g;
   app.set_version_flag("--version", "tavoctl " TAVOCTL_VERSION);
+  app.set_help_all_flag("--help-all", "the help of tavoctl and of every command");
   app.add_option("-d,--device", g.device, "host name or address of the device")
         ->type_name("DEVICE")->capture_default_str();
   app.add_option("--timeout", g.timeoutMs, "time-out of the connection and of every exchange, 100 to 600000 ms")
