@@ -21,11 +21,17 @@ const CommandInterface TCP_Interface = {
 struct ReplyWait {
     TavoTimeStamp Start;
     int32_t Limit;
+    // Until the first receive of the wait, the socket's own time-out is
+    // the time left: that receive blocks plainly (one call, as the reply
+    // to a request is usually not there yet); later ones wait at most the
+    // time left.
+    bool Fresh;
 
     explicit ReplyWait(TavoSocket socket)
     {
         Tavo_GetStartTime(&Start);
         Limit = Tavo_GetSocketTimeout(socket);
+        Fresh = Limit > 0;
         if (Limit <= 0)
             Limit = Tavo_DefaultSocketTimeout;
     }
@@ -36,7 +42,7 @@ struct ReplyWait {
 // that arrived, also when it fails. A receive that delivers nothing means the
 // device closed the stream: the exchange ends at once with Tavo_ConnReset
 // instead of waiting again on a stream that will never deliver.
-uint32_t ReceiveAll(TavoSocket socket, uint8_t *into, int32_t length, const ReplyWait &wait,
+uint32_t ReceiveAll(TavoSocket socket, uint8_t *into, int32_t length, ReplyWait &wait,
                     int32_t *got)
 {
     *got = 0;
@@ -45,7 +51,10 @@ uint32_t ReceiveAll(TavoSocket socket, uint8_t *into, int32_t length, const Repl
         if (left <= 0)
             return Tavo_ConnTimeout;
         int32_t n = length - *got;
-        if (uint32_t r = Tavo_ReceiveSocketWithin(socket, into + *got, &n, left))
+        const bool fresh = wait.Fresh;
+        wait.Fresh = false;
+        if (uint32_t r = fresh ? Tavo_ReceiveSocket(socket, into + *got, &n)
+                               : Tavo_ReceiveSocketWithin(socket, into + *got, &n, left))
             return r;
         if (n == 0)
             return Tavo_ConnReset;
@@ -68,7 +77,7 @@ bool IsFrameLength(uint32_t length)
 
 // Reads the rest of a frame that an earlier wait left unfinished, into
 // `scratch` (a frame's room), so that the stream is at a frame's start again.
-uint32_t FinishCutFrame(TcpLink *link, uint8_t *scratch, const ReplyWait &wait)
+uint32_t FinishCutFrame(TcpLink *link, uint8_t *scratch, ReplyWait &wait)
 {
     if (link->PendingHeaderBytes > 0) {
         const int32_t had = link->PendingHeaderBytes;
@@ -100,7 +109,7 @@ uint32_t ReceiveReply(TcpLink *link, int32_t counter, CommandBuffer *buffer, int
 {
     if (link->Socket == Tavo_NoSocket)
         return Fail(link, Tavo_ReceiveError);
-    const ReplyWait wait(link->Socket);
+    ReplyWait wait(link->Socket);
     if (uint32_t r = FinishCutFrame(link, buffer->Response, wait))
         return Fail(link, r);
     const uint32_t expected = Commands[buffer->CommandIndex].Code | Tavo_ReplyBit;

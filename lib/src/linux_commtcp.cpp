@@ -120,6 +120,20 @@ uint32_t Tavo_ReceiveSocket(TavoSocket socket, void *buffer, int32_t *length)
 
 uint32_t Tavo_ReceiveSocketWithin(TavoSocket socket, void *buffer, int32_t *length, int32_t waitMs)
 {
+    // What has arrived already is taken at once; only an empty socket is
+    // waited on.
+    ssize_t got;
+    do {
+        got = ::recv(socket, buffer, static_cast<size_t>(*length), MSG_DONTWAIT);
+    } while (got < 0 && errno == EINTR);
+    if (got >= 0) {
+        *length = static_cast<int32_t>(got);
+        return 0;
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        *length = 0;
+        return MapError(errno, Tavo_ReceiveError);
+    }
     pollfd p{socket, POLLIN, 0};
     int ready;
     do {
