@@ -36,15 +36,23 @@ struct Batch {
     bool Pending() const { return Next < Count; }
 };
 
-// Moves every waiting datagram into the FIFO; returns false when a stop
-// request was seen. `seen` receives the number of entries in the FIFO after
-// the last insert of this pass (0 when nothing was stored).
+// Moves every waiting datagram into the FIFO under one hold of FifoLock;
+// returns false when a stop request was seen. `seen` receives the number of
+// entries in the FIFO after the last insert of this pass (0 when nothing was
+// stored). A pass that has filled the FIFO (and stored a batch's worth) ends
+// there, with the rest left for the next pass: a reader waiting for the lock
+// gets it then and takes entries that would otherwise be pushed out, where
+// a stream that never lets the socket run empty would keep the lock, and
+// the reader out, for as long as it lasts. A reader that does not read loses
+// the oldest entries as before.
 bool Drain(Connection &conn, Batch &batch, int32_t *seen, CallbackCopy *copy)
 {
     TavoLockGuard guard(conn.FifoLock);
     const TavoSocket socket = conn.Link.UdpSocket;
     // A short batch in this pass: the socket had nothing more waiting.
     bool socketEmpty = false;
+    int32_t stored = 0;
+    const int32_t holds = conn.Fifo.Capacity / conn.Fifo.ElementSize - 1; // one slot stays free
     for (;;) {
         if (!batch.Pending()) {
             if (socketEmpty)
@@ -71,8 +79,11 @@ bool Drain(Connection &conn, Batch &batch, int32_t *seen, CallbackCopy *copy)
             continue;
         int32_t count = 0;
         // A datagram of another length is refused by the FIFO, and so dropped.
-        if (Tavo_InsertFIFO(&conn.Fifo, batch.Data[index], d.Received, &count) == 0)
+        if (Tavo_InsertFIFO(&conn.Fifo, batch.Data[index], d.Received, &count) == 0) {
             *seen = count;
+            if (++stored >= kBatchSize && count == holds)
+                break;
+        }
     }
     *copy = CallbackCopy{conn.DataCallback, conn.CallbackContext, conn.CallbackThreshold};
     return true;

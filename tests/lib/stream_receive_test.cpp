@@ -182,6 +182,20 @@ TEST_F(SmallFifo, ConvertedReadReportsTheLossAndLeavesTheEntry)
     EXPECT_EQ(r, 0u);
 }
 
+// A burst of several batches: passes end at the full FIFO and go on with the
+// rest of their batch, and what is kept is still the newest entries in order,
+// the loss reported once.
+TEST_F(SmallFifo, BurstOfSeveralBatchesKeepsTheNewestInOrder)
+{
+    SendNumbered(0, 199);
+    EXPECT_EQ(EntryCount(), 39);
+    uint32_t r = 0;
+    EXPECT_EQ(ReadRawSequences(100, &r), (std::vector<uint32_t>{161}));
+    EXPECT_EQ(r, Tavo_FIFOOverflow);
+    EXPECT_EQ(ReadRawSequences(100, &r), Range(162, 199));
+    EXPECT_EQ(r, 0u);
+}
+
 TEST_F(SmallFifo, ClearKeepsTheLossPending)
 {
     SendNumbered(0, 44);
