@@ -114,7 +114,13 @@ class StreamCommand : public Command {
       while (done < countValue_ && !gStop && Clock::now() < deadline) {
         uint32_t got = 0;
         const auto want = static_cast<uint32_t>(std::min<int64_t>(kBatch, countValue_ - done));
-        Check(recorder.read(want, kReadSliceMs, &got), "reading the samples");
+        if (const uint32_t rc = recorder.read(want, kReadSliceMs, &got)) {
+          // The recording keeps what came, and says how it ended.
+          progress.finish();
+          stream.stop();
+          sink->finish(recorder.losses());
+          Check(rc, "reading the samples");
+        }
         const auto now = Clock::now();
         if (got > 0) lastSample = now;
         else if (now - lastSample >= std::chrono::milliseconds(waitMs_)) {
