@@ -74,8 +74,8 @@ uint32_t Tavo_InitThreadLock(TavoLock *lock)
     return 0;
 }
 
-// Windows raises the priority of a thread that holds what a higher one waits
-// for by itself (its lock-owner boost); a critical section is all it needs.
+// Critical sections have no priority inheritance; on Windows the lock stays
+// a plain one.
 uint32_t Tavo_InitInheritingLock(TavoLock *lock)
 {
     return Tavo_InitThreadLock(lock);
