@@ -3,7 +3,7 @@
 #include "gbench_report.h"
 #include "support.h"
 
-#include "connection.h"
+#include "connection_record.h"
 #include "datafields.h"
 #include "exported.h"
 #include "fifo.h"

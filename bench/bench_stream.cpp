@@ -6,7 +6,7 @@
 // callback entered against a raw blocking receiver's wake-up, the time a
 // stop request takes to end the receiver thread, and the emulator's own
 // send rate.
-#include "connection.h"
+#include "connection_record.h"
 #include "exported.h"
 #include "receiver_stop.h"
 #include "rawnet.h"

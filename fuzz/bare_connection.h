@@ -3,7 +3,7 @@
 // on one end of a socket pair and play the device on the other.
 #pragma once
 
-#include "connection.h"
+#include "connection_record.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -19,7 +19,7 @@
 // leave a link status of 0 to 4; TavoClose frees everything (the leak
 // checker sees it) and nothing hangs (libFuzzer's -timeout).
 #include "../tests/reliability/api_calls.h"
-#include "connection.h"
+#include "connection_record.h"
 #include "exported.h"
 
 #include <arpa/inet.h>

@@ -1,7 +1,7 @@
 // Marshalling of command frames and the TCP transport that exchanges them.
 #pragma once
 
-#include "connection.h"
+#include "connection_record.h"
 
 #include <cstdint>
 

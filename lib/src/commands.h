@@ -3,7 +3,7 @@
 #pragma once
 
 #include "command_table.h"
-#include "connection.h"
+#include "connection_record.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "datafields.h"
 
 #include "cmdtcp.h"
-#include "connection.h"
+#include "connection_record.h"
 #include "datafields_vector.h"
 
 #include <bit>

@@ -12,7 +12,7 @@
 //     }
 #pragma once
 
-#include "connection.h"
+#include "connection_record.h"
 #include "handles.h"
 #include "tavolink.h"
 

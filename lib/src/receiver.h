@@ -3,7 +3,7 @@
 // and calls the data callback.
 #pragma once
 
-#include "connection.h"
+#include "connection_record.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Stopping the soft-realtime receiver thread of a connection.
 #pragma once
 
-#include "connection.h"
+#include "connection_record.h"
 
 #include <cstdint>
 

@@ -44,7 +44,11 @@ INSTANTIATE_TEST_SUITE_P(Versions, InterfaceCheck,
                          ::testing::Values(VersionCase{1, 3, false}, VersionCase{1, 4, true},
                                            VersionCase{1, 12, true}, VersionCase{1, 255, true},
                                            VersionCase{0, 9, false}, VersionCase{2, 0, false},
-                                           VersionCase{2, 4, false}));
+                                           VersionCase{2, 4, false}),
+                         [](const auto &info) {
+                             return "Version" + std::to_string(info.param.major) + "_" +
+                                    std::to_string(info.param.minor);
+                         });
 
 TEST_F(ConnectionTest, OpenNoIFCheckAcceptsAnyVersionAndNeverAsks)
 {
@@ -115,7 +119,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, VersionText,
                          ::testing::Values(TextCase{1234, 50, "00001234"}, TextCase{1234, 9, "00001234"},
                                            TextCase{1234, 8, "0000123"}, TextCase{1234, 1, ""},
                                            TextCase{0, 50, "00000000"},
-                                           TextCase{123456789, 50, "123456789"}));
+                                           TextCase{123456789, 50, "123456789"}),
+                         [](const auto &info) {
+                             return "Firmware" + std::to_string(info.param.firmware) + "Into" +
+                                    std::to_string(info.param.size);
+                         });
 
 TEST_F(ConnectionTest, NegativeVersionSizeWritesNothing)
 {

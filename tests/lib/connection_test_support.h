@@ -2,7 +2,7 @@
 // succeed, descriptor counting, and access to the record behind a handle.
 #pragma once
 
-#include "connection.h"
+#include "connection_record.h"
 #include "exported.h"
 #include "tavolink.h"
 

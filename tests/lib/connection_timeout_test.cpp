@@ -95,7 +95,11 @@ TEST_P(ConnectTimeout, BoundsTheConnectionAttempt)
 // 0 means 3000 ms; anything below 100 ms becomes 100 ms.
 INSTANTIATE_TEST_SUITE_P(Normalised, ConnectTimeout,
                          ::testing::Values(ConnectCase{0, 2800, 20000}, ConnectCase{50, 90, 2500},
-                                           ConnectCase{-30, 90, 2500}, ConnectCase{400, 380, 2800}));
+                                           ConnectCase{-30, 90, 2500}, ConnectCase{400, 380, 2800}),
+                         [](const auto &info) {
+                             const int32_t v = info.param.timeout;
+                             return (v < 0 ? "Minus" + std::to_string(-int64_t{v}) : std::to_string(v)) + "Ms";
+                         });
 
 // The send and receive time-outs of the connection's command socket.
 std::pair<int64_t, int64_t> SocketTimeouts(const Connection &conn)
@@ -141,7 +145,11 @@ TEST_P(SetTimeout, SetsBothSocketTimeoutsToAtLeast100)
 INSTANTIATE_TEST_SUITE_P(Values, SetTimeout,
                          ::testing::Values(TimeoutCase{20, 100}, TimeoutCase{-1, 100}, TimeoutCase{0, 100},
                                            TimeoutCase{100, 100}, TimeoutCase{250, 250},
-                                           TimeoutCase{12345, 12345}));
+                                           TimeoutCase{12345, 12345}),
+                         [](const auto &info) {
+                             const int32_t v = info.param.given;
+                             return (v < 0 ? "Minus" + std::to_string(-int64_t{v}) : std::to_string(v)) + "Ms";
+                         });
 
 TEST_F(ConnectionTest, SilentDeviceIsWaitedForTheShortestTimeout)
 {

@@ -1,6 +1,6 @@
 // Field layouts of raw and converted entries, and the conversion of a raw
 // entry (48-bit sign extension, little-endian fields, unaligned targets).
-#include "connection.h"
+#include "connection_record.h"
 #include "connection_test_support.h"
 #include "datafields.h"
 

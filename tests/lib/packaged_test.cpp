@@ -4,7 +4,7 @@
 // split into packages, the end mark, refused packages and the length limit.
 #include "device_call_support.h"
 
-#include "connection.h"
+#include "connection_record.h"
 #include "exported.h"
 
 #include "tavosim/frame.h"

@@ -1,7 +1,7 @@
 // What opening, closing and resetting a connection share.
 #pragma once
 
-#include "connection.h"
+#include "connection_record.h"
 #include "platform.h"
 
 #include <cstdint>

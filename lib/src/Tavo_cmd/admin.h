@@ -1,7 +1,7 @@
 // Command wrappers of the device's connection list.
 #pragma once
 
-#include "connection.h"
+#include "connection_record.h"
 #include "tavolink.h"
 
 #include <cstdint>

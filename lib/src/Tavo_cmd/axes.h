@@ -2,7 +2,7 @@
 // channel data, and the clearing of error and reference-latch states.
 #pragma once
 
-#include "connection.h"
+#include "connection_record.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // byte blocks are the device's; they are passed through unchanged.
 #pragma once
 
-#include "connection.h"
+#include "connection_record.h"
 
 #include <cstdint>
 

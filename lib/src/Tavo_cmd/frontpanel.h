@@ -3,7 +3,7 @@
 // passed through unchanged.
 #pragma once
 
-#include "connection.h"
+#include "connection_record.h"
 
 #include <cstdint>
 

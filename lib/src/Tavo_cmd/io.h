@@ -2,7 +2,7 @@
 // Ports and axes are given by index (0..3, 0..2); Channel carries index + 1.
 #pragma once
 
-#include "connection.h"
+#include "connection_record.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // themselves.
 #pragma once
 
-#include "connection.h"
+#include "connection_record.h"
 
 #include <cstdint>
 

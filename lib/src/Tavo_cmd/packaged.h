@@ -4,7 +4,7 @@
 // for the device's acknowledgement of each.
 #pragma once
 
-#include "connection.h"
+#include "connection_record.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // TavoCmd_ClearRefLatchStatus (axes.h).
 #pragma once
 
-#include "connection.h"
+#include "connection_record.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Command wrapper of the soft-realtime stream's destination.
 #pragma once
 
-#include "connection.h"
+#include "connection_record.h"
 
 #include <cstdint>
 

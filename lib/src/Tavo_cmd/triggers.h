@@ -3,7 +3,7 @@
 // its units.
 #pragma once
 
-#include "connection.h"
+#include "connection_record.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 // and the outputs are written only when every field was read.
 #pragma once
 
-#include "connection.h"
+#include "connection_record.h"
 
 #include <cstdint>
 
