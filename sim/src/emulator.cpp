@@ -79,7 +79,7 @@ void Emulator::Impl::handle(const Frame& f, const ClientInfo& client, Reply& r) 
     // waits for, not for every command.
     const DeviceState& st = model.state;
     const auto streamState = [&] {
-      return std::make_tuple(st.streaming, st.timerTrigger, st.timerPeriod, st.eventTriggers);
+      return std::make_tuple(st.streaming, st.timerTrigger, st.timerPeriod, st.timerStart, st.eventTriggers);
     };
     const auto before = streamState();
     detail::Context c{f, client, session, r, model, *this, now};

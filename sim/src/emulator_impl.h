@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "handlers.h"
@@ -37,8 +38,8 @@ struct Emulator::Impl final : detail::Services {
   // The stream (stream.cpp): the loop schedules, collectDue builds what is
   // due, sendWithFaults applies the stream faults and sends.
   void streamLoop();
-  std::size_t collectDue(Clock::time_point now, std::chrono::nanoseconds period, bool scheduled,
-                         Clock::time_point& due);
+  void followTriggers(Clock::time_point now);
+  std::size_t collectDue(Clock::time_point now);
   void buildPacket(std::size_t count, Clock::time_point now, uint64_t firstTrigger);
   uint64_t sendWithFaults(std::size_t count, const StreamFaults& f, int wrongSender, uint32_t ip,
                           uint16_t port);
@@ -55,9 +56,23 @@ struct Emulator::Impl final : detail::Services {
   bool logFrames = false;
   bool stopping = false;
   std::atomic<uint64_t> datagrams{0};
-  // stream bookkeeping
-  uint64_t streamSent = 0;  // timer ticks already streamed
-  Clock::time_point streamStart{};
+  // The schedule of the timer (or forced-rate) samples, one run per timer
+  // start: sample k of a run falls due at start + k * period and carries the
+  // counter base + k, so that the datagrams of one run count up by one. A
+  // run that the triggers ended (re-timed, restarted, switched off) is
+  // closed at `end` and still sends what fell due before it.
+  struct StreamRun {
+    bool on = false;
+    bool forced = false;  // at the forced stream rate, not the timer's
+    Clock::time_point start{};
+    std::chrono::nanoseconds period{0};
+    uint64_t base = 0;
+    uint64_t produced = 0;  // samples built or skipped so far
+    std::optional<Clock::time_point> end;
+    Clock::time_point due() const { return start + period * static_cast<int64_t>(produced + 1); }
+  };
+  StreamRun run;
+  Clock::time_point joinAt{};  // a new run's samples count from here
   uint64_t datagramIndex = 0;
   int udpFd = -1, wrongFd = -1;
   std::vector<std::vector<uint8_t>> packets;

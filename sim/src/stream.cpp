@@ -15,6 +15,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "emulator_impl.h"
 #include "socket_util.h"
@@ -32,13 +33,6 @@ constexpr auto kMaxLag = std::chrono::milliseconds(20);
 // The shortest sleep between passes; what falls due meanwhile goes out in
 // one burst at the next pass.
 constexpr auto kMinWait = std::chrono::microseconds(100);
-
-std::chrono::nanoseconds StreamPeriod(const DeviceModel& m, const Faults& f) {
-  if (f.streamRate > 0) return std::chrono::nanoseconds(static_cast<int64_t>(1e9 / f.streamRate));
-  if (m.state.timerTrigger)
-    return std::chrono::microseconds(std::max<uint32_t>(1, m.state.timerPeriod));
-  return std::chrono::nanoseconds(0);
-}
 
 // The socket of the datagrams from a wrong sender: bound to `address`, or
 // to a fresh loopback address when it is empty. An address that is no
@@ -62,8 +56,6 @@ struct StreamFaults {
 
 void Emulator::Impl::streamLoop() {
   std::unique_lock lock(mu);
-  bool scheduled = false;           // a timer (or forced-rate) sample is pending
-  Clock::time_point due = Clock::now();
   // Buffers of every pass, made once: the packets, and the messages with
   // their vectors (twice as many, for duplicates).
   packets.resize(kMaxBatch);
@@ -74,20 +66,14 @@ void Emulator::Impl::streamLoop() {
   controls.resize(2 * kMaxBatch);
   while (!stopping) {
     if (!model.state.streaming) {
-      scheduled = false;
+      run = StreamRun{};
       streamCv.wait(lock, [&] { return stopping || model.state.streaming; });
+      joinAt = Clock::now();
       continue;
     }
     const Clock::time_point now = Clock::now();
-    const auto period = StreamPeriod(model, faults);
-    if (period.count() == 0) {
-      scheduled = false;
-    } else if (!scheduled) {
-      scheduled = true;
-      due = now + period;
-    }
     model.advance(now);
-    const std::size_t count = collectDue(now, period, scheduled, due);
+    const std::size_t count = collectDue(now);
     if (count > 0) {
       const uint32_t ip = model.state.destIp;
       const uint16_t port = model.state.destPort;
@@ -102,35 +88,87 @@ void Emulator::Impl::streamLoop() {
       cv.notify_all();
       continue;  // more may be due already
     }
+    followTriggers(now);
     Clock::time_point wake = now + std::chrono::milliseconds(50);
-    if (scheduled) wake = std::max(due, now + kMinWait);
+    if (run.on) wake = std::max(run.due(), now + kMinWait);
+    // Also woken when the timer or the forced rate changes, so that a run
+    // that starts meanwhile begins on time and not in a burst.
+    const auto triggers = [&] {
+      const DeviceState& s = model.state;
+      return std::make_tuple(s.timerTrigger, s.timerPeriod, s.timerStart, faults.streamRate);
+    };
+    const auto before = triggers();
     streamCv.wait_until(lock, wake, [&] {
-      return stopping || !model.state.streaming || model.state.eventTriggers > 0;
+      return stopping || !model.state.streaming || model.state.eventTriggers > 0 ||
+             triggers() != before;
     });
   }
 }
 
-// Builds what is due at `now` into packets[0..count): timer (or forced-rate)
-// samples at their own instants, so that a burst catches up with the
-// schedule after a late wake-up, then the software and external triggers.
-std::size_t Emulator::Impl::collectDue(Clock::time_point now, std::chrono::nanoseconds period,
-                                       bool scheduled, Clock::time_point& due) {
-  std::size_t count = 0;
-  if (scheduled && due <= now) {
-    const uint64_t behind = static_cast<uint64_t>((now - due) / period);
-    const uint64_t limit = std::max<uint64_t>(kMaxBacklog, static_cast<uint64_t>(kMaxLag / period));
-    if (behind > limit) {  // samples lost: the device reports a lost trigger
-      due += period * (behind - 1);
-      for (auto& a : model.state.axes) a.errorMask |= 0x02;
-    }
-    while (due <= now && count < kMaxBatch) {
-      buildPacket(count++, due, model.triggerCount(due));
-      due += period;
-    }
+// Keeps the run in step with the triggers: a run whose timer was re-timed,
+// restarted or switched off (or whose forced rate changed) is closed where
+// that happened; once it has sent what fell due before its end, the run the
+// triggers ask for now begins. A timer that ran before the stream was
+// switched on (or before a forced rate ended) joins at its next tick.
+void Emulator::Impl::followTriggers(Clock::time_point now) {
+  const DeviceState& s = model.state;
+  const bool forced = faults.streamRate > 0;
+  const bool timer = !forced && s.timerTrigger;
+  const auto forcedPeriod = std::chrono::nanoseconds(
+      forced ? std::max<int64_t>(1, static_cast<int64_t>(1e9 / faults.streamRate)) : 0);
+  const auto timerPeriod = std::chrono::microseconds(std::max<uint32_t>(1, s.timerPeriod));
+  if (run.on && !run.end) {
+    const bool same = forced ? run.forced && run.period == forcedPeriod
+                             : timer && !run.forced && run.start == s.timerStart &&
+                                   run.period == timerPeriod && run.base == s.triggerBase;
+    if (!same) run.end = !run.forced && s.timerStart > run.start ? std::min(s.timerStart, now) : now;
   }
+  if (run.on && run.end && run.due() > *run.end) {  // all sent
+    run.on = false;
+    joinAt = *run.end;
+  }
+  if (run.on || !(forced || timer)) return;
+  run = StreamRun{};
+  run.on = true;
+  run.forced = forced;
+  if (forced) {
+    run.start = now;
+    run.period = forcedPeriod;
+    run.base = model.triggerCount(now);
+    return;
+  }
+  run.start = s.timerStart;
+  run.period = timerPeriod;
+  run.base = s.triggerBase;
+  if (joinAt > run.start) run.produced = static_cast<uint64_t>((joinAt - run.start) / run.period);
+}
+
+// Builds what is due at `now` into packets[0..count): the samples of the
+// run at their own instants, so that a burst catches up with the schedule
+// after a late wake-up, then the software and external triggers.
+std::size_t Emulator::Impl::collectDue(Clock::time_point now) {
+  std::size_t count = 0;
+  while (count < kMaxBatch) {
+    followTriggers(now);
+    if (!run.on) break;
+    const Clock::time_point due = run.due();
+    if (due > now) break;
+    const uint64_t behind = static_cast<uint64_t>((now - due) / run.period);
+    const uint64_t limit = std::max<uint64_t>(kMaxBacklog, static_cast<uint64_t>(kMaxLag / run.period));
+    if (behind > limit) {  // samples lost: the device reports a lost trigger
+      run.produced += behind - 1;
+      for (auto& a : model.state.axes) a.errorMask |= 0x02;
+      continue;
+    }
+    ++run.produced;
+    buildPacket(count++, due, run.base + run.produced);
+  }
+  // Each software or external trigger counted one up when it came: the
+  // pending ones carry the counts before the present one, oldest first.
   while (model.state.eventTriggers > 0 && count < kMaxBatch) {
-    --model.state.eventTriggers;
-    buildPacket(count++, now, model.triggerCount(now));
+    const uint64_t back = --model.state.eventTriggers;
+    const uint64_t base = model.state.triggerBase;
+    buildPacket(count++, now, base > back ? base - back : 0);
   }
   return count;
 }
@@ -159,6 +197,10 @@ uint64_t Emulator::Impl::sendWithFaults(std::size_t count, const StreamFaults& f
     if (f.dropEvery && n % f.dropEvery == 0) continue;
     if (f.wrongSizeEvery && n % f.wrongSizeEvery == 0) p.resize(f.wrongSize, 0);
     if (f.wrongSenderEvery && n % f.wrongSenderEvery == 0) {
+      // What is queued goes first, so that the datagrams arrive in order.
+      if (udpFd >= 0 && !msgs.empty()) sent += sendQueued();
+      msgs.clear();
+      iovs.clear();
       if (wrongSender >= 0)
         sent += ::sendto(wrongSender, p.data(), p.size(), 0, reinterpret_cast<const sockaddr*>(&to),
                          sizeof to) > 0;

@@ -18,6 +18,21 @@ class StreamTest : public EmulatorTest {
     ASSERT_EQ(status8(cmd::SetDestIPforSoftRT, dest), 0);
     ASSERT_EQ(status8(cmd::EnDisableSoftRT, {1}), 0);
   }
+  // Receives n datagrams and expects each counter to be the one before
+  // plus one (mod 2^16), starting after `last`; returns the last counter.
+  uint32_t expectCountingOn(uint32_t last, int n, const char* when) {
+    for (int i = 0; i < n; ++i) {
+      auto d = rx.receive();
+      if (!d) {
+        ADD_FAILURE() << "no datagram " << when;
+        return last;
+      }
+      const uint32_t trig = tavosim::GetU16(d->bytes, 0);
+      EXPECT_EQ(trig, (last + 1) & 0xFFFF) << when << ", datagram " << i;
+      last = trig;
+    }
+    return last;
+  }
   UdpReceiver rx;
 };
 
@@ -93,6 +108,75 @@ TEST_F(StreamTest, ForcedRateWithoutTimer) {
   emu->setFaults(f);
   start(5000);
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(rx.receive()) << i;
+}
+
+// The timer re-timed, or switched off and on, while the stream runs: every
+// trigger is one datagram, and the counter goes on by one per datagram
+// across each change (the periods leave the receiver's buffer seconds of
+// room while the commands are under way).
+TEST_F(StreamTest, CounterCountsOnAcrossTimerChanges) {
+  start(3000);
+  ASSERT_EQ(status8(cmd::EnDisTimerTrig, {1}), 0);
+  auto first = rx.receive();
+  ASSERT_TRUE(first);
+  uint32_t last = expectCountingOn(tavosim::GetU16(first->bytes, 0), 3, "at the start");
+  for (const uint32_t period : {4000u, 2000u, 3500u, 2500u}) {
+    ASSERT_EQ(status8(cmd::SetTriggerPeriod, U32(period)), 0);
+    last = expectCountingOn(last, 4, ("after the period became " + std::to_string(period)).c_str());
+  }
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(status8(cmd::EnDisTimerTrig, {0}), 0);
+    ASSERT_EQ(status8(cmd::EnDisTimerTrig, {1}), 0);
+    last = expectCountingOn(last, 4, "after the timer was switched off and on");
+  }
+}
+
+// Resetting the counter restarts the timer: what fell due before the reset
+// still comes with the old counts, then the new run begins at 1.
+TEST_F(StreamTest, CounterResetRestartsTheRunAtOne) {
+  start(3000);
+  ASSERT_EQ(status8(cmd::EnDisTimerTrig, {1}), 0);
+  auto first = rx.receive();
+  ASSERT_TRUE(first);
+  uint32_t last = expectCountingOn(tavosim::GetU16(first->bytes, 0), 4, "before the reset");
+  ASSERT_GE(last, 5u);
+  call(cmd::ResetTriggerCount);
+  for (;;) {
+    auto d = rx.receive();
+    ASSERT_TRUE(d) << "no datagram after the reset";
+    const uint32_t trig = tavosim::GetU16(d->bytes, 0);
+    if (trig < last) {
+      EXPECT_EQ(trig, 1u) << "the first trigger after the reset";
+      expectCountingOn(trig, 4, "after the reset");
+      return;
+    }
+    EXPECT_EQ(trig, last + 1) << "a trigger before the reset";
+    last = trig;
+  }
+}
+
+// A forced stream rate sends datagrams that count up by one, whether the
+// timer is off or runs at another period.
+TEST_F(StreamTest, ForcedRateCountsOnePerDatagram) {
+  for (const bool timer : {false, true}) {
+    SCOPED_TRACE(timer ? "timer at 5 ms" : "timer off");
+    tavosim::Faults f;
+    f.streamRate = 500;
+    emu->setFaults(f);
+    start(5000);
+    if (timer) {
+      ASSERT_EQ(status8(cmd::EnDisTimerTrig, {1}), 0);
+    }
+    auto first = rx.receive();
+    ASSERT_TRUE(first);
+    expectCountingOn(tavosim::GetU16(first->bytes, 0), 10, "at the forced rate");
+    ASSERT_EQ(status8(cmd::EnDisableSoftRT, {0}), 0);
+    if (timer) {
+      ASSERT_EQ(status8(cmd::EnDisTimerTrig, {0}), 0);
+    }
+    while (rx.receive(50ms)) {
+    }
+  }
 }
 
 TEST_F(StreamTest, StreamFaults) {
