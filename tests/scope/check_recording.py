@@ -30,8 +30,11 @@ def wait(args):
     deadline = time.monotonic() + args.timeout
     rows = 0
     while time.monotonic() < deadline:
+        # Without a file lock: this loop starts before tavoscope has created
+        # the file, and a reader's lock taken at that moment makes tavoscope's
+        # create fail ("unable to lock file").
         try:
-            with h5py.File(args.file, "r", swmr=True) as f:
+            with h5py.File(args.file, "r", swmr=True, locking=False) as f:
                 rows = f["device0/samples"].shape[0]
         except (OSError, KeyError):
             rows = 0
