@@ -10,9 +10,21 @@ constexpr uint32_t kMinTimerPeriod = 10;        // 100 kHz
 constexpr uint32_t kMaxTimerPeriod = 10000000;  // 10 s
 constexpr uint8_t kTicksPerMicrosecond = 1;
 
+constexpr std::size_t kMaxEndedRuns = 256;
+
+// Ends the running timer run for the stream, which still sends what fell
+// due in it.
+void EndTimerRun(Context& c) {
+  DeviceState& s = c.st();
+  if (!s.timerTrigger || !s.streaming) return;
+  if (s.endedRuns.size() == kMaxEndedRuns) s.endedRuns.pop_front();
+  s.endedRuns.push_back({s.timerStart, c.now, s.timerPeriod, s.triggerBase});
+}
+
 // Moves the timer's ticks so far into the base count, so that the timer can
 // be switched or re-timed without changing the trigger counter.
 void FoldTimer(Context& c) {
+  EndTimerRun(c);
   c.st().triggerBase = c.model.triggerCount(c.now);
   c.st().timerStart = c.now;
 }
@@ -53,6 +65,7 @@ void EnDisExtTrigCmd(Context& c) {
 }
 
 void ResetTriggerCountCmd(Context& c) {
+  EndTimerRun(c);
   c.st().triggerBase = 0;
   c.st().timerStart = c.now;
 }

@@ -67,6 +67,7 @@ void Emulator::Impl::streamLoop() {
   while (!stopping) {
     if (!model.state.streaming) {
       run = StreamRun{};
+      model.state.endedRuns.clear();
       streamCv.wait(lock, [&] { return stopping || model.state.streaming; });
       joinAt = Clock::now();
       continue;
@@ -105,42 +106,57 @@ void Emulator::Impl::streamLoop() {
   }
 }
 
-// Keeps the run in step with the triggers: a run whose timer was re-timed,
-// restarted or switched off (or whose forced rate changed) is closed where
-// that happened; once it has sent what fell due before its end, the run the
-// triggers ask for now begins. A timer that ran before the stream was
-// switched on (or before a forced rate ended) joins at its next tick.
+// Keeps the run in step with the triggers. The timer runs that ended while
+// the stream ran (re-timed, restarted, switched off) come from the model in
+// order, each with its end; a run sends what fell due before its end, then
+// the next one begins, and at last the timer that runs now. A timer that ran
+// before the stream was switched on (or before a forced rate ended) joins
+// at its next tick.
 void Emulator::Impl::followTriggers(Clock::time_point now) {
-  const DeviceState& s = model.state;
+  DeviceState& s = model.state;
   const bool forced = faults.streamRate > 0;
-  const bool timer = !forced && s.timerTrigger;
   const auto forcedPeriod = std::chrono::nanoseconds(
       forced ? std::max<int64_t>(1, static_cast<int64_t>(1e9 / faults.streamRate)) : 0);
-  const auto timerPeriod = std::chrono::microseconds(std::max<uint32_t>(1, s.timerPeriod));
+  if (forced) s.endedRuns.clear();  // the forced rate has counts of its own
   if (run.on && !run.end) {
-    const bool same = forced ? run.forced && run.period == forcedPeriod
-                             : timer && !run.forced && run.start == s.timerStart &&
-                                   run.period == timerPeriod && run.base == s.triggerBase;
-    if (!same) run.end = !run.forced && s.timerStart > run.start ? std::min(s.timerStart, now) : now;
+    if (run.forced) {
+      if (!forced || run.period != forcedPeriod) run.end = now;
+    } else if (!s.endedRuns.empty()) {
+      run.end = s.endedRuns.front().start == run.start ? s.endedRuns.front().end : now;
+      if (s.endedRuns.front().start == run.start) s.endedRuns.pop_front();
+    } else if (forced || !s.timerTrigger || s.timerStart != run.start) {
+      run.end = now;  // the model started anew
+    }
   }
   if (run.on && run.end && run.due() > *run.end) {  // all sent
     run.on = false;
     joinAt = *run.end;
   }
-  if (run.on || !(forced || timer)) return;
+  if (run.on) return;
   run = StreamRun{};
-  run.on = true;
-  run.forced = forced;
   if (forced) {
+    run.on = run.forced = true;
     run.start = now;
     run.period = forcedPeriod;
     run.base = model.triggerCount(now);
     return;
   }
-  run.start = s.timerStart;
-  run.period = timerPeriod;
-  run.base = s.triggerBase;
-  if (joinAt > run.start) run.produced = static_cast<uint64_t>((joinAt - run.start) / run.period);
+  const auto join = [&](Clock::time_point start, uint32_t periodUs, uint64_t base) {
+    run.on = true;
+    run.start = start;
+    run.period = std::chrono::microseconds(std::max<uint32_t>(1, periodUs));
+    run.base = base;
+    if (joinAt > start) run.produced = static_cast<uint64_t>((joinAt - start) / run.period);
+  };
+  while (!s.endedRuns.empty()) {
+    const TimerRun r = s.endedRuns.front();
+    s.endedRuns.pop_front();
+    if (r.end <= joinAt) continue;  // ended before the stream joined
+    join(r.start, r.period, r.base);
+    run.end = r.end;
+    return;
+  }
+  if (s.timerTrigger) join(s.timerStart, s.timerPeriod, s.triggerBase);
 }
 
 // Builds what is due at `now` into packets[0..count): the samples of the

@@ -18,6 +18,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -117,6 +118,14 @@ struct StoredSettings {
   bool failHostnameSave = false;  // makes SetHostname answer "can not save"
 };
 
+// A timer run that ended (re-timed, restarted or switched off) while the
+// stream ran: the stream still owes the samples that fell due in it.
+struct TimerRun {
+  Clock::time_point start, end;
+  uint32_t period = 0;  // microseconds
+  uint64_t base = 0;    // the counter before its first trigger
+};
+
 struct DeviceState {
   std::array<AxisState, 3> axes;
   std::array<PortState, 4> inputs, outputs;
@@ -130,6 +139,7 @@ struct DeviceState {
   bool incrTermination = false;
   uint8_t lastSoftwareSource = 0;
   uint64_t eventTriggers = 0;    // software and external triggers not yet streamed
+  std::deque<TimerRun> endedRuns;  // oldest first, until the stream has taken them
   bool identify = false;
   // soft-realtime
   std::optional<std::size_t> master;  // client index holding the master role
