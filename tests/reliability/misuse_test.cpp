@@ -28,7 +28,10 @@ protected:
         ASSERT_NE(closed, 0);
         ASSERT_EQ(TavoGetAxis(closed, &closedAxis, 1, &made), 0u);
         ASSERT_EQ(TavoGetIO(closed, &closedPort, 1, &made, outputs, 0, &outputsMade), 0u);
+        const std::size_t ended = emu.device().disconnectCount();
         ASSERT_EQ(TavoClose(closed), 0u);
+        // The device has seen it go (its connection list no longer shows it).
+        ASSERT_TRUE(emu.device().waitForDisconnects(ended + 1, std::chrono::seconds(10)));
         emu.device().clearLog();
     }
     void TearDown() override { EXPECT_EQ(TavoClose(connection), 0u); }
