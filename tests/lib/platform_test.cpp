@@ -13,6 +13,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -91,8 +92,23 @@ TEST(UdpSocket, BindsTheNextFreePortOnTheCommandInterface)
     ASSERT_EQ(Tavo_OpenSocket(device.addressHostOrder(), &tcp, 1000), 0u);
     TavoSocket first = Tavo_NoSocket, second = Tavo_NoSocket;
     uint32_t address = 0, port1 = 0, port2 = 0;
-    ASSERT_EQ(Tavo_OpenUDP(tcp, &first, &address, &port1), 0u);
-    ASSERT_EQ(Tavo_OpenUDP(tcp, &second, &address, &port2), 0u);
+    // Other tests open and close ports at the same time: when one of them
+    // frees a lower port between the two calls, the second socket takes it;
+    // and another test's device may still be streaming to a port it left.
+    // Such a pair is kept open (its ports are then taken) and a new pair is
+    // opened; the ports are checked on the last one, whose first port stayed
+    // quiet for 300 ms.
+    std::vector<TavoSocket> held;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        ASSERT_EQ(Tavo_OpenUDP(tcp, &first, &address, &port1), 0u);
+        ASSERT_EQ(Tavo_OpenUDP(tcp, &second, &address, &port2), 0u);
+        EXPECT_NE(port2, port1);
+        if (port2 > port1 && Tavo_WaitForUDPData(first, 300000) == 0)
+            break;
+        held.insert(held.end(), {first, second});
+    }
+    for (TavoSocket s : held)
+        Tavo_CloseSocket(s);
     EXPECT_GE(port1, 1024u);
     EXPECT_GT(port2, port1);
     EXPECT_LT(port2, 32768u);

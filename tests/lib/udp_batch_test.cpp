@@ -176,7 +176,19 @@ TEST(UdpWaitOrWake, DatagramSignalAndTimeOut)
     TavoSocket tcp = Tavo_NoSocket, udp = Tavo_NoSocket;
     uint32_t address = 0, port = 0;
     ASSERT_EQ(Tavo_OpenSocket(device.addressHostOrder(), &tcp, 1000), 0u);
-    ASSERT_EQ(Tavo_OpenUDP(tcp, &udp, &address, &port), 0u);
+    // The ports are shared with every test of the suite, and another test's
+    // device may still be streaming to the one this socket gets. Such a
+    // port is kept (so that the next socket gets another one) until one
+    // stays quiet for 300 ms.
+    std::vector<TavoSocket> noisy;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        ASSERT_EQ(Tavo_OpenUDP(tcp, &udp, &address, &port), 0u);
+        if (Tavo_WaitForUDPData(udp, 300000) == 0)
+            break;
+        noisy.push_back(udp);
+    }
+    for (TavoSocket s : noisy)
+        Tavo_CloseSocket(s);
     TavoWakeEvent event{};
     ASSERT_EQ(Tavo_CreateWakeEvent(&event), 0u);
     uint8_t buffers[4][64];
