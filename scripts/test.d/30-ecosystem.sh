@@ -18,29 +18,10 @@ rm -rf "$work" && mkdir -p "$work"
 # The emulator on a loopback address of this run's own (from the pid), which
 # no other test process uses.
 address="127.200.$(($$ >> 8 & 255)).$(($$ & 255 | 1))"
-sim_pid=
-stop_sim() {
-  [ -n "$sim_pid" ] || return 0
-  kill "$sim_pid" 2>/dev/null || true
-  wait "$sim_pid" 2>/dev/null || true
-  sim_pid=
-}
-trap stop_sim EXIT
-start_sim() {
-  stop_sim
-  : >"$work/tavosim.log"
-  timeout 600 "$sim" --address "$address" "$@" >"$work/tavosim.log" 2>&1 &
-  sim_pid=$!
-  local deadline=$((SECONDS + 10))
-  until grep -q "listening on" "$work/tavosim.log"; do
-    if ! kill -0 "$sim_pid" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
-      echo "ecosystem: the emulator did not start on $address:" >&2
-      cat "$work/tavosim.log" >&2
-      exit 1
-    fi
-    sleep 0.05
-  done
-}
+source scripts/lib/emulator.sh
+trap tavo_sim_stop EXIT
+start_sim() { tavo_sim_start "$sim" "$address" "$work/tavosim.log" "$@" || exit 1; }
+stop_sim() { tavo_sim_stop; }
 step() { printf -- '-- %s (%ds)\n' "$*" $((SECONDS - started)); }
 
 step "emulator on $address"

@@ -25,22 +25,9 @@ rm -rf "$work" && mkdir -p "$work"
 
 # An emulator on a loopback address of this run's own (from the pid).
 address="127.201.$(($$ >> 8 & 255)).$(($$ & 255 | 1))"
-sim_pid=
-stop_sim() {
-  [ -n "$sim_pid" ] || return 0
-  kill "$sim_pid" 2>/dev/null || true
-  wait "$sim_pid" 2>/dev/null || true
-  sim_pid=
-}
-trap stop_sim EXIT
-timeout 300 "$build/sim/tavosim" --address "$address" >"$work/tavosim.log" 2>&1 &
-sim_pid=$!
-deadline=$((SECONDS + 10))
-until grep -q "listening on" "$work/tavosim.log"; do
-  kill -0 "$sim_pid" 2>/dev/null && [ $SECONDS -lt $deadline ] \
-    || { cat "$work/tavosim.log" >&2; fail "the emulator did not start on $address"; }
-  sleep 0.05
-done
+source scripts/lib/emulator.sh
+trap tavo_sim_stop EXIT
+tavo_sim_start "$build/sim/tavosim" "$address" "$work/tavosim.log" || fail "the emulator did not start on $address"
 
 step "pip install ./python into a virtual environment"
 venv="$work/venv"
@@ -72,7 +59,7 @@ grep -q "^serial: *12345678$" "$work/report.txt" && grep -qx "library: *[0-9]*, 
   || { cat "$work/report.txt" >&2; fail "python3 -m tavolink printed no report of the device"; }
 (cd "$work" && vpy TAVOLINK_LIBRARY="$library" "$vpython" -m pydoc tavolink.device) >"$work/pydoc.txt" \
   && grep -q "class Device" "$work/pydoc.txt" || fail "pydoc could not render tavolink.device"
-stop_sim
+tavo_sim_stop
 
 tests=(-m unittest discover -s "$root/python/tests")
 step "the binding's tests in the environment"
