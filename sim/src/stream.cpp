@@ -122,8 +122,10 @@ void Emulator::Impl::followTriggers(Clock::time_point now) {
     if (run.forced) {
       if (!forced || run.period != forcedPeriod) run.end = now;
     } else if (!s.endedRuns.empty()) {
-      run.end = s.endedRuns.front().start == run.start ? s.endedRuns.front().end : now;
-      if (s.endedRuns.front().start == run.start) s.endedRuns.pop_front();
+      // The oldest ended run is this one, unless more ended than were kept.
+      const bool mine = s.endedRuns.front().start == run.start;
+      run.end = mine ? s.endedRuns.front().end : now;
+      if (mine) s.endedRuns.pop_front();
     } else if (forced || !s.timerTrigger || s.timerStart != run.start) {
       run.end = now;  // the model started anew
     }

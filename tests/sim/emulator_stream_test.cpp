@@ -18,18 +18,29 @@ class StreamTest : public EmulatorTest {
     ASSERT_EQ(status8(cmd::SetDestIPforSoftRT, dest), 0);
     ASSERT_EQ(status8(cmd::EnDisableSoftRT, {1}), 0);
   }
-  // Receives n datagrams and expects each counter to be the one before
-  // plus one (mod 2^16), starting after `last`; returns the last counter.
-  uint32_t expectCountingOn(uint32_t last, int n, const char* when) {
-    for (int i = 0; i < n; ++i) {
+  // Receives n datagrams of this device and expects each counter to be the
+  // one before plus one (mod 2^16), starting after `last`; returns the last
+  // counter. (The receiver's port may have been another test's before: what
+  // comes from other senders is passed over.)
+  std::optional<UdpReceiver::Datagram> receiveOwn() {
+    for (;;) {
       auto d = rx.receive();
+      if (!d || d->fromIp == emu->addressHostOrder()) return d;
+    }
+  }
+  uint32_t expectCountingOn(uint32_t last, int n, const char* when) {
+    Bytes previous;
+    for (int i = 0; i < n; ++i) {
+      auto d = receiveOwn();
       if (!d) {
         ADD_FAILURE() << "no datagram " << when;
         return last;
       }
       const uint32_t trig = tavosim::GetU16(d->bytes, 0);
-      EXPECT_EQ(trig, (last + 1) & 0xFFFF) << when << ", datagram " << i;
+      EXPECT_EQ(trig, (last + 1) & 0xFFFF)
+          << when << ", datagram " << i << (d->bytes == previous ? " (the same bytes again)" : "");
       last = trig;
+      previous = d->bytes;
     }
     return last;
   }
@@ -117,7 +128,7 @@ TEST_F(StreamTest, ForcedRateWithoutTimer) {
 TEST_F(StreamTest, CounterCountsOnAcrossTimerChanges) {
   start(3000);
   ASSERT_EQ(status8(cmd::EnDisTimerTrig, {1}), 0);
-  auto first = rx.receive();
+  auto first = receiveOwn();
   ASSERT_TRUE(first);
   uint32_t last = expectCountingOn(tavosim::GetU16(first->bytes, 0), 3, "at the start");
   for (const uint32_t period : {4000u, 2000u, 3500u, 2500u}) {
@@ -136,13 +147,13 @@ TEST_F(StreamTest, CounterCountsOnAcrossTimerChanges) {
 TEST_F(StreamTest, CounterResetRestartsTheRunAtOne) {
   start(3000);
   ASSERT_EQ(status8(cmd::EnDisTimerTrig, {1}), 0);
-  auto first = rx.receive();
+  auto first = receiveOwn();
   ASSERT_TRUE(first);
   uint32_t last = expectCountingOn(tavosim::GetU16(first->bytes, 0), 4, "before the reset");
   ASSERT_GE(last, 5u);
   call(cmd::ResetTriggerCount);
   for (;;) {
-    auto d = rx.receive();
+    auto d = receiveOwn();
     ASSERT_TRUE(d) << "no datagram after the reset";
     const uint32_t trig = tavosim::GetU16(d->bytes, 0);
     if (trig < last) {
@@ -167,7 +178,7 @@ TEST_F(StreamTest, ForcedRateCountsOnePerDatagram) {
     if (timer) {
       ASSERT_EQ(status8(cmd::EnDisTimerTrig, {1}), 0);
     }
-    auto first = rx.receive();
+    auto first = receiveOwn();
     ASSERT_TRUE(first);
     expectCountingOn(tavosim::GetU16(first->bytes, 0), 10, "at the forced rate");
     ASSERT_EQ(status8(cmd::EnDisableSoftRT, {0}), 0);
