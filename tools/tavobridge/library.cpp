@@ -4,16 +4,11 @@
 
 #include <tavolink.h>
 
+#include "tavo_tools/result_text.h"
+
 namespace tavobridge {
 
-std::string DescribeCode(uint32_t code) {
-  char name[64] = "", message[160] = "";
-  if (TavoGetErrorInfo(code, name, sizeof name, message, sizeof message) != 0)
-    return "the device answered with status " + std::to_string(code);
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%08x", code);
-  return std::string(name) + " (" + hex + "): " + message;
-}
+std::string DescribeCode(uint32_t code) { return tavo::tools::DescribeResult(code); }
 
 bool IsLinkError(uint32_t code) {
   return code == Tavo_SendError || code == Tavo_ReceiveError || code == Tavo_ConnReset ||

@@ -4,20 +4,15 @@
 
 #include <tavolink.h>
 
+#include "tavo_tools/result_text.h"
+
 namespace tavoctl {
 
 Failure::Failure(const std::string& what, uint32_t code)
     : std::runtime_error(what + " failed: " + DescribeCode(code) + "\n  " + Advice(code)),
       code_(code) {}
 
-std::string DescribeCode(uint32_t code) {
-  char name[64] = "", message[256] = "";
-  if (TavoGetErrorInfo(code, name, sizeof name, message, sizeof message) != 0)
-    return "the device answered with status " + std::to_string(code);
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%08x", code);
-  return std::string(name) + " (" + hex + "): " + message;
-}
+std::string DescribeCode(uint32_t code) { return tavo::tools::DescribeResult(code); }
 
 std::string Advice(uint32_t code) {
   switch (code) {

@@ -3,6 +3,7 @@
 #include <tavolink.h>
 
 #include "tavo_recorder/recorder.h"
+#include "tavo_tools/result_text.h"
 
 #include <array>
 #include <chrono>
@@ -42,12 +43,7 @@ const char* TriggerName(TriggerSource source) {
   return "?";
 }
 
-std::string ResultText(uint32_t rc) {
-  char name[64] = "", message[160] = "";
-  if (TavoGetErrorInfo(rc, name, sizeof name, message, sizeof message) != 0)
-    return "device status " + std::to_string(rc);
-  return std::string(name) + ": " + message;
-}
+std::string ResultText(uint32_t rc) { return tavo::tools::DescribeResult(rc); }
 
 DeviceStream::DeviceStream(std::string address, std::shared_ptr<DeviceFeed> feed)
     : address_(std::move(address)), feed_(std::move(feed)) {
