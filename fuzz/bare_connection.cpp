@@ -65,6 +65,8 @@ void ResetLinkState(BareConnection &bare)
     // A frame cut off on the last input's stream is not continued on this one.
     bare.Conn->Link.PendingHeaderBytes = 0;
     bare.Conn->Link.PendingPayload = 0;
+    bare.Conn->Link.KeptBytes = 0;
+    bare.Conn->Link.OutOfStep = false;
 }
 
 int AttachStream(BareConnection &bare, const uint8_t *reply, size_t size)
@@ -86,7 +88,7 @@ int AttachStream(BareConnection &bare, const uint8_t *reply, size_t size)
     ::shutdown(fds[1], SHUT_WR);
     bare.Conn->Link.Socket = fds[0];
     // Nothing should ever wait; should it, the time-out ends the input.
-    Tavo_SetSocketTimeout(fds[0], 1000);
+    TCP_SetTimeout(&bare.Conn->Link, 1000);
     return fds[1];
 }
 

@@ -19,6 +19,7 @@
 // leave a link status of 0 to 4; TavoClose frees everything (the leak
 // checker sees it) and nothing hangs (libFuzzer's -timeout).
 #include "../tests/reliability/api_calls.h"
+#include "cmdtcp.h"
 #include "connection_record.h"
 #include "exported.h"
 
@@ -329,7 +330,7 @@ struct Session {
         Connection *conn = nullptr;
         if (Tavo_LookupConnection(Handle, &conn) != 0)
             Fail("an opened handle is not found");
-        Tavo_SetSocketTimeout(conn->Link.Socket, kSocketTimeoutMs);
+        TCP_SetTimeout(&conn->Link, kSocketTimeoutMs);
         uint32_t made = 0;
         uint32_t outputs = 0;
         TavoGetAxis(Handle, Axes, 3, &made);

@@ -27,10 +27,10 @@ struct ReplyWait {
     // time left.
     bool Fresh;
 
-    explicit ReplyWait(TavoSocket socket)
+    explicit ReplyWait(const TcpLink &link)
     {
         Tavo_GetStartTime(&Start);
-        Limit = Tavo_GetSocketTimeout(socket);
+        Limit = link.Timeout;
         Fresh = Limit > 0;
         if (Limit <= 0)
             Limit = Tavo_DefaultSocketTimeout;
@@ -38,27 +38,52 @@ struct ReplyWait {
     int32_t Left() const { return Limit - Tavo_TimeElapsed(&Start); }
 };
 
-// Receives exactly `length` bytes within the wait; `got` counts the bytes
-// that arrived, also when it fails. A receive that delivers nothing means the
-// device closed the stream: the exchange ends at once with Tavo_ConnReset
-// instead of waiting again on a stream that will never deliver.
-uint32_t ReceiveAll(TavoSocket socket, uint8_t *into, int32_t length, ReplyWait &wait,
-                    int32_t *got)
+// Moves up to `room` of the bytes kept from an earlier receive to `into`.
+int32_t TakeKept(TcpLink *link, uint8_t *into, int32_t room)
+{
+    const int32_t n = link->KeptBytes < room ? link->KeptBytes : room;
+    if (n == 0)
+        return 0;
+    std::memcpy(into, link->Kept, static_cast<size_t>(n));
+    link->KeptBytes -= n;
+    if (link->KeptBytes > 0)
+        std::memmove(link->Kept, link->Kept + n, static_cast<size_t>(link->KeptBytes));
+    return n;
+}
+
+// One receive of up to `room` bytes from the socket within the wait. A
+// receive that delivers nothing means the device closed the stream: the
+// exchange ends at once with Tavo_ConnReset instead of waiting again on a
+// stream that will never deliver.
+uint32_t ReceiveSome(TcpLink *link, uint8_t *into, int32_t room, ReplyWait &wait, int32_t *got)
 {
     *got = 0;
+    const int32_t left = wait.Left();
+    if (left <= 0)
+        return Tavo_ConnTimeout;
+    int32_t n = room;
+    const bool fresh = wait.Fresh;
+    wait.Fresh = false;
+    if (uint32_t r = fresh ? Tavo_ReceiveSocket(link->Socket, into, &n)
+                           : Tavo_ReceiveSocketWithin(link->Socket, into, &n, left))
+        return r;
+    if (n == 0)
+        return Tavo_ConnReset;
+    *got = n;
+    return 0;
+}
+
+// Reads exactly `length` bytes of the stream (kept bytes first) within the
+// wait; `got` counts the bytes that arrived, also when it fails.
+uint32_t ReceiveAll(TcpLink *link, uint8_t *into, int32_t length, ReplyWait &wait, int32_t *got)
+{
+    *got = TakeKept(link, into, length);
     while (*got < length) {
-        const int32_t left = wait.Left();
-        if (left <= 0)
-            return Tavo_ConnTimeout;
-        int32_t n = length - *got;
-        const bool fresh = wait.Fresh;
-        wait.Fresh = false;
-        if (uint32_t r = fresh ? Tavo_ReceiveSocket(socket, into + *got, &n)
-                               : Tavo_ReceiveSocketWithin(socket, into + *got, &n, left))
-            return r;
-        if (n == 0)
-            return Tavo_ConnReset;
+        int32_t n = 0;
+        const uint32_t r = ReceiveSome(link, into + *got, length - *got, wait, &n);
         *got += n;
+        if (r != 0)
+            return r;
     }
     return 0;
 }
@@ -82,22 +107,24 @@ uint32_t FinishCutFrame(TcpLink *link, uint8_t *scratch, ReplyWait &wait)
     if (link->PendingHeaderBytes > 0) {
         const int32_t had = link->PendingHeaderBytes;
         int32_t got = 0;
-        const uint32_t r = ReceiveAll(link->Socket, link->PendingHeader + had,
-                                      Tavo_HeaderSize - had, wait, &got);
+        const uint32_t r =
+            ReceiveAll(link, link->PendingHeader + had, Tavo_HeaderSize - had, wait, &got);
         link->PendingHeaderBytes = had + got;
         if (r != 0)
             return r;
         link->PendingHeaderBytes = 0;
         const uint32_t length = GetFrameHeader(link->PendingHeader).Length;
-        if (!IsFrameLength(length))
+        if (!IsFrameLength(length)) {
+            link->OutOfStep = true;
             return Tavo_InvalidResponse;
+        }
         link->PendingPayload = static_cast<int32_t>(length) - Tavo_HeaderSize;
     }
     while (link->PendingPayload > 0) {
         const int32_t want =
             link->PendingPayload < Tavo_FrameSize ? link->PendingPayload : Tavo_FrameSize;
         int32_t got = 0;
-        const uint32_t r = ReceiveAll(link->Socket, scratch, want, wait, &got);
+        const uint32_t r = ReceiveAll(link, scratch, want, wait, &got);
         link->PendingPayload -= got;
         if (r != 0)
             return r;
@@ -105,33 +132,60 @@ uint32_t FinishCutFrame(TcpLink *link, uint8_t *scratch, ReplyWait &wait)
     return 0;
 }
 
+// Reads one whole frame into `frame` (a frame's room). The bytes kept from
+// the last receive come first; each receive then asks for as much as the
+// room takes, so a frame that arrived in one segment is read in one call.
+// Bytes beyond the frame are kept for the next read. A frame that the wait
+// cuts off is remembered as cut, for the next exchange to skip.
+uint32_t ReceiveFrame(TcpLink *link, uint8_t *frame, ReplyWait &wait, uint32_t *frameLength)
+{
+    int32_t have = TakeKept(link, frame, Tavo_FrameSize);
+    for (;;) {
+        if (have >= Tavo_HeaderSize) {
+            const uint32_t length = GetFrameHeader(frame).Length;
+            // A length that cannot be a frame leaves the stream out of
+            // step: the link is unusable from here on.
+            if (!IsFrameLength(length)) {
+                link->OutOfStep = true;
+                return Tavo_InvalidResponse;
+            }
+            const auto whole = static_cast<int32_t>(length);
+            if (have >= whole) {
+                link->KeptBytes = have - whole;
+                std::memcpy(link->Kept, frame + whole, static_cast<size_t>(link->KeptBytes));
+                *frameLength = length;
+                return 0;
+            }
+        }
+        int32_t got = 0;
+        if (uint32_t r = ReceiveSome(link, frame + have, Tavo_FrameSize - have, wait, &got)) {
+            if (have < Tavo_HeaderSize) {
+                std::memcpy(link->PendingHeader, frame, static_cast<size_t>(have));
+                link->PendingHeaderBytes = have;
+            } else {
+                link->PendingPayload = static_cast<int32_t>(GetFrameHeader(frame).Length) - have;
+            }
+            return r;
+        }
+        have += got;
+    }
+}
+
 uint32_t ReceiveReply(TcpLink *link, int32_t counter, CommandBuffer *buffer, int32_t *payloadLength)
 {
     if (link->Socket == Tavo_NoSocket)
         return Fail(link, Tavo_ReceiveError);
-    ReplyWait wait(link->Socket);
+    if (link->OutOfStep)
+        return Fail(link, Tavo_InvalidResponse);
+    ReplyWait wait(*link);
     if (uint32_t r = FinishCutFrame(link, buffer->Response, wait))
         return Fail(link, r);
     const uint32_t expected = Commands[buffer->CommandIndex].Code | Tavo_ReplyBit;
     for (;;) {
-        int32_t got = 0;
-        if (uint32_t r = ReceiveAll(link->Socket, buffer->Response, Tavo_HeaderSize, wait, &got)) {
-            std::memcpy(link->PendingHeader, buffer->Response, static_cast<size_t>(got));
-            link->PendingHeaderBytes = got;
+        uint32_t length = 0;
+        if (uint32_t r = ReceiveFrame(link, buffer->Response, wait, &length))
             return Fail(link, r);
-        }
         const FrameHeader header = GetFrameHeader(buffer->Response);
-        const uint32_t length = header.Length;
-        // A length that cannot be a frame leaves the stream out of step: the
-        // link is unusable from here on.
-        if (!IsFrameLength(length))
-            return Fail(link, Tavo_InvalidResponse);
-        const auto payload = static_cast<int32_t>(length) - Tavo_HeaderSize;
-        if (uint32_t r = ReceiveAll(link->Socket, buffer->Response + Tavo_HeaderSize, payload, wait,
-                                    &got)) {
-            link->PendingPayload = payload - got;
-            return Fail(link, r);
-        }
         // A late reply to an earlier request that timed out: pass it over.
         if (header.Counter != static_cast<uint32_t>(counter))
             continue;
@@ -143,7 +197,7 @@ uint32_t ReceiveReply(TcpLink *link, int32_t counter, CommandBuffer *buffer, int
             return Tavo_InvalidResponse;
         buffer->ResponseLength = static_cast<int32_t>(length);
         if (payloadLength != nullptr)
-            *payloadLength = payload;
+            *payloadLength = static_cast<int32_t>(length) - Tavo_HeaderSize;
         link->LinkStatus = LinkStatus_Ok;
         return 0;
     }
@@ -154,6 +208,14 @@ uint32_t ReceiveReply(TcpLink *link, int32_t counter, CommandBuffer *buffer, int
 const CommandInterface *Tavo_GetTCPCommandInterface()
 {
     return &TCP_Interface;
+}
+
+uint32_t TCP_SetTimeout(TcpLink *link, int32_t timeoutMs)
+{
+    if (link->Socket == Tavo_NoSocket || Tavo_SetSocketTimeout(link->Socket, timeoutMs) != 0)
+        return 1;
+    link->Timeout = timeoutMs;
+    return 0;
 }
 
 void SetStatus(TcpLink *link, uint32_t result)

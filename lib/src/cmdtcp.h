@@ -58,3 +58,8 @@ uint32_t TCP_ExecuteCommand(TcpLink *link, int32_t counter, CommandBuffer *buffe
 uint32_t TCP_ExecuteCommand_1(TcpLink *link, int32_t counter, CommandBuffer *buffer,
                               int32_t *payloadLength);
 void SetStatus(TcpLink *link, uint32_t result);
+// Sets the connection's time-out on its socket and in the link, where the
+// exchanges read it; 1 if the socket refuses it.
+uint32_t TCP_SetTimeout(TcpLink *link, int32_t timeoutMs);
+
+static_assert(sizeof(TcpLink::Kept) == Tavo_FrameSize);

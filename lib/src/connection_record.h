@@ -27,12 +27,24 @@ struct TcpLink {
     // Written by the exchanges under CommandLock, read without a lock by
     // TavoGetConnectionStatus.
     std::atomic<int32_t> LinkStatus{LinkStatus_Ok};
+    // The connection's time-out in ms, which is also the socket's receive
+    // time-out (both set by TCP_SetTimeout): an exchange reads it here
+    // instead of asking the socket.
+    int32_t Timeout = Tavo_DefaultSocketTimeout;
     // A frame that a time-out cut off: the header bytes that had arrived
     // (while fewer than 12) and the payload bytes still to come. The next
     // exchange reads past them before it looks for its reply.
     uint8_t PendingHeader[12] = {};
     int32_t PendingHeaderBytes = 0;
     int32_t PendingPayload = 0;
+    // Bytes that one receive brought beyond the frame it completed: the
+    // start of the next frame(s), read before the socket by the next frame
+    // read. Room for one frame (1600 bytes).
+    uint8_t Kept[1600] = {};
+    int32_t KeptBytes = 0;
+    // A frame's Length could not be one: where the next frame starts is
+    // unknown, so every later reply fails with Tavo_InvalidResponse.
+    bool OutOfStep = false;
 };
 
 // The operations of a command transport; TCP is the only one.

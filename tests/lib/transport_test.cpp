@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 using namespace std::chrono_literals;
 using tavosim::Reply;
@@ -26,7 +30,7 @@ protected:
         conn.LinkState = &conn.Link;
         conn.Interface = Tavo_GetTCPCommandInterface();
         ASSERT_EQ(Tavo_OpenSocket(device.addressHostOrder(), &conn.Link.Socket, 1000), 0u);
-        Tavo_SetSocketTimeout(conn.Link.Socket, 300);
+        ASSERT_EQ(TCP_SetTimeout(&conn.Link, 300), 0u);
     }
     void TearDown() override
     {
@@ -160,8 +164,84 @@ TEST_F(Transport, OversizedLengthNeverWritesPastTheResponseFrame)
     cmd.Set(0, 1);
     EXPECT_EQ(cmd.Execute(), Tavo_InvalidResponse);
     EXPECT_EQ(cmd.Buffer()->ResponseLength, 0);
-    EXPECT_EQ(cmd.Buffer()->Response[12], 0);
+    // The receive stays within the frame's room (the sanitizer builds see
+    // a write beyond it); nothing of the bad frame is kept for later.
+    EXPECT_EQ(conn.Link.KeptBytes, 0);
 }
+
+// Several frames, or a frame and the start of the next, arriving in one
+// write: the bytes beyond the frame one receive completed are the start of
+// what the next frame read gets.
+struct OneWriteCase {
+    const char *name;
+    // The device's answers to the exchanges with counter 0 and 1.
+    std::vector<uint8_t> first;
+    std::vector<uint8_t> second;
+    int32_t keptAfterFirst;
+};
+
+class TransportOneWrite : public Transport,
+                          public ::testing::WithParamInterface<OneWriteCase> {};
+
+std::vector<uint8_t> PositionFrame(uint32_t counter, int64_t pos)
+{
+    std::vector<uint8_t> f = Frame(kGetPosition | 0x80000000u, 20, counter);
+    f.resize(20, 0);
+    SetPOS(f.data() + 14, pos);
+    return f;
+}
+
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> all;
+    for (const auto &p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t> &v, size_t from, size_t to)
+{
+    return {v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(to)};
+}
+
+TEST_P(TransportOneWrite, SurplusBytesStartTheNextFrame)
+{
+    const OneWriteCase &c = GetParam();
+    device.scriptOnce(kGetPosition, Reply::RawBytes(c.first));
+    device.scriptOnce(kGetPosition,
+                      c.second.empty() ? Reply::NoAnswer() : Reply::RawBytes(c.second));
+    ASSERT_EQ(GetPosition(), 0u);
+    EXPECT_EQ(position, 100);
+    EXPECT_EQ(conn.Link.KeptBytes, c.keptAfterFirst);
+    ASSERT_EQ(GetPosition(), 0u);
+    EXPECT_EQ(position, 101);
+    EXPECT_EQ(conn.Link.KeptBytes, 0);
+    EXPECT_EQ(conn.Link.LinkStatus, LinkStatus_Ok);
+}
+
+const std::vector<uint8_t> kUnsolicited = PositionFrame(77, -1);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransportOneWrite,
+    ::testing::Values(
+        // A late frame of an earlier exchange and the reply in one segment.
+        OneWriteCase{"StaleFrameThenReply",
+                     Join({PositionFrame(9, -9), PositionFrame(0, 100)}),
+                     Join({PositionFrame(8, -8), PositionFrame(1, 101)}), 0},
+        // The reply and the first 7 bytes of a frame nobody asked for; its
+        // rest comes before the next reply.
+        OneWriteCase{"ReplyThenStartOfAnotherFrame",
+                     Join({PositionFrame(0, 100), Slice(kUnsolicited, 0, 7)}),
+                     Join({Slice(kUnsolicited, 7, 20), PositionFrame(1, 101)}), 7},
+        // Header done, payload not: the next reply follows the payload's rest.
+        OneWriteCase{"ReplyThenHeaderOfAnotherFrame",
+                     Join({PositionFrame(0, 100), Slice(kUnsolicited, 0, 15)}),
+                     Join({Slice(kUnsolicited, 15, 20), PositionFrame(1, 101)}), 15},
+        // The next reply came early: the next exchange takes it without
+        // waiting for the device, which stays silent.
+        OneWriteCase{"TwoRepliesAtOnce", Join({PositionFrame(0, 100), PositionFrame(1, 101)}), {},
+                     20}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Transport, ReplyWithoutPayloadSucceeds)
 {

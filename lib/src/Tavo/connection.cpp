@@ -71,6 +71,10 @@ uint32_t OpenConnection(uint32_t address, int32_t *handle, int32_t timeoutMs, ch
         delete conn;
         return r;
     }
+    // What the platform left on the new socket; from here on the link
+    // holds the time-out and the exchanges read it there.
+    if (const int32_t t = Tavo_GetSocketTimeout(conn->Link.Socket); t > 0)
+        conn->Link.Timeout = t;
     Tavo_InitThreadLock(&conn->CommandLock);
     // The real-time receiver waits for FifoLock while a reader holds it.
     Tavo_InitInheritingLock(&conn->FifoLock);

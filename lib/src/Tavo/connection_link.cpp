@@ -2,6 +2,7 @@
 // time-out, link test and status, reset and identification.
 #include "Tavo/connection_internal.h"
 #include "Tavo_cmd/connection.h"
+#include "cmdtcp.h"
 #include "exported.h"
 #include "tavolink.h"
 
@@ -16,7 +17,7 @@ uint32_t TavoSetTimeout(int32_t handle, int32_t timeoutMs)
 {
     const int32_t timeout = timeoutMs < Tavo_MinimumTimeout ? Tavo_MinimumTimeout : timeoutMs;
     return Tavo_ConnectionCall(handle, [&](Connection &c) -> uint32_t {
-        if (c.Link.Socket == Tavo_NoSocket || Tavo_SetSocketTimeout(c.Link.Socket, timeout) != 0)
+        if (TCP_SetTimeout(&c.Link, timeout) != 0)
             return Tavo_IllegalParameter;
         return 0;
     });
