@@ -20,7 +20,7 @@ packages=(
   libmosquitto-dev mosquitto mosquitto-clients python3-paho-mqtt openssl
   lintian help2man bash-completion
   python3-venv python3-setuptools python3-pip
-  fonts-wine llvm gcovr
+  fonts-wine llvm gcovr clang-format
 )
 export DEBIAN_FRONTEND=noninteractive
 missing=()
