@@ -140,8 +140,9 @@ int main(int argc, char **argv)
     Check(Tavo_LookupConnection(g_handle, &g_conn), "Tavo_LookupConnection");
     auto results = RunCases(argc, argv, report.Smoke());
     const double memcpyRate = results["Memcpy"].itemsPerSecond;
-    report.Add({"4 conversion", "TavoReadFIFOData entries/s", results["ReadFIFOData"].itemsPerSecond,
-                "entries/s", memcpyRate, "memcpy", Goal::AtLeast(0.8)});
+    report.Add({"4 conversion", "TavoReadFIFOData entries/s",
+                results["ReadFIFOData"].itemsPerSecond, "entries/s", memcpyRate, "memcpy",
+                Goal::AtLeast(0.8)});
     report.Add({"4 conversion", "TavoReadFIFODataRaw entries/s",
                 results["ReadFIFODataRaw"].itemsPerSecond, "entries/s", memcpyRate, "memcpy",
                 Goal::None()});

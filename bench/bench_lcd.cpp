@@ -45,7 +45,10 @@ std::string Record()
 
 void BM_Repaint(benchmark::State &state)
 {
-    const char *texts[] = {"    -12.3450", "  23.5\x81""C", "   1234.5678"};
+    const char *texts[] = {"    -12.3450",
+                           "  23.5\x81"
+                           "C",
+                           "   1234.5678"};
     int i = 0;
     const int before = g_view->paints;
     for (auto _ : state) {
@@ -73,8 +76,13 @@ int main(int argc, char **argv)
     g_view = &view;
     auto results = RunCases(argc, argv, report.Smoke());
     constexpr double kPollPeriodNs = 100e6;
-    Figure f{"6 panel", "LcdView repaint (offscreen)", results["BM_Repaint"].nsPerIteration / 1e3,
-             "us", kPollPeriodNs / 1e3, "poll period", Goal::AtMost(0.01)};
+    Figure f{"6 panel",
+             "LcdView repaint (offscreen)",
+             results["BM_Repaint"].nsPerIteration / 1e3,
+             "us",
+             kPollPeriodNs / 1e3,
+             "poll period",
+             Goal::AtMost(0.01)};
     report.Add(f);
     return 0;
 }

@@ -166,26 +166,28 @@ int main(int argc, char **argv)
     Check(TavoGetFIFOSize(handles[0], &fifoSize), "TavoGetFIFOSize");
     const double streaming = static_cast<double>(g_live - beforeOn) - static_cast<double>(fifoSize);
     Check(TavoSelectMode(handles[0], 0), "TavoSelectMode(0)");
-    report.Add({"7 memory", "heap added by soft-realtime mode, outside the FIFO", streaming, "bytes",
-                16384, "16 KiB", Goal::None()});
+    report.Add({"7 memory", "heap added by soft-realtime mode, outside the FIFO", streaming,
+                "bytes", 16384, "16 KiB", Goal::None()});
 
     // A packaged read: the peak while the call runs and what stays after it.
     std::vector<uint8_t> list(65536);
     int32_t length = 0;
     const int64_t beforeFirst = g_live;
-    Check(TavoGet_ParameterList(handles[0], list.data(), static_cast<int32_t>(list.size()), &length),
-          "TavoGet_ParameterList");
+    Check(
+        TavoGet_ParameterList(handles[0], list.data(), static_cast<int32_t>(list.size()), &length),
+        "TavoGet_ParameterList");
     report.Progress("heap kept by the first packaged read of the process: " +
                     std::to_string(g_live - beforeFirst) + " bytes");
     const int64_t beforeRead = g_live;
     ResetPeak();
-    Check(TavoGet_ParameterList(handles[0], list.data(), static_cast<int32_t>(list.size()), &length),
-          "TavoGet_ParameterList");
+    Check(
+        TavoGet_ParameterList(handles[0], list.data(), static_cast<int32_t>(list.size()), &length),
+        "TavoGet_ParameterList");
     const int64_t left = g_live - beforeRead; // before the report itself allocates
     const int64_t peak = g_peak - beforeRead;
     report.Add({"7 memory", "peak heap of a packaged read (" + std::to_string(length) + " bytes)",
-                static_cast<double>(peak), "bytes", static_cast<double>(length),
-                "answer size", Goal::None()});
+                static_cast<double>(peak), "bytes", static_cast<double>(length), "answer size",
+                Goal::None()});
     report.Add({"7 memory", "heap left after the packaged read", static_cast<double>(left), "bytes",
                 0, "", Goal::AtMost(0)});
 

@@ -102,7 +102,6 @@ double Throughput(const std::vector<Call> &calls, Clock::duration duration, int 
     return static_cast<double>(total) / seconds;
 }
 
-
 // Median of the samples.
 double Median(std::vector<double> samples)
 {
@@ -117,7 +116,8 @@ double RateOnThisThread(const Call &call, Clock::duration duration)
     uint64_t n = 0;
     while (Clock::now() < end) {
         if (!call())
-            Fail("a GetPosition exchange failed during the throughput run", "run the emulator tests");
+            Fail("a GetPosition exchange failed during the throughput run",
+                 "run the emulator tests");
         ++n;
     }
     return static_cast<double>(n) / Seconds(Clock::now() - t0);
@@ -171,7 +171,11 @@ void Pinned(Report &report)
             Figure f{"1 round trip",
                      std::string("raw client's spread of round ") +
                          (spread == &rawRoundP50 ? "p50" : "p99") + " (max-min)/median, pinned",
-                     100 * (hi - lo) / Median(*spread), "%", 0, "", Goal::None()};
+                     100 * (hi - lo) / Median(*spread),
+                     "%",
+                     0,
+                     "",
+                     Goal::None()};
             report.Add(f);
         }
         std::vector<double> libRates, rawRates;
@@ -274,8 +278,8 @@ void ManyDevices(Report &report)
         processes.push_back(std::make_unique<DeviceProcess>(8));
         devices.push_back(processes.back()->Address());
     }
-    const auto duration = report.Pick<Clock::duration>(std::chrono::milliseconds(500),
-                                                       std::chrono::milliseconds(50));
+    const auto duration =
+        report.Pick<Clock::duration>(std::chrono::milliseconds(500), std::chrono::milliseconds(50));
     std::vector<double> libSamples, rawSamples, libRates, rawRates;
     for (int r = 0; r < report.Pick(4, 1); ++r) {
         double rate = 0;

@@ -223,8 +223,9 @@ void LossFreeRates(FloodSender &sender, Report &report, const Target &lib, const
     }
     if (climbing[0] || climbing[1])
         report.Progress("a receiver took every step without loss: its loss-free rate is a floor");
-    report.Add({"2 streaming", "loss-free rate through TavoReadFIFOData (4 % steps, best of " +
-                                   std::to_string(tries) + ")",
+    report.Add({"2 streaming",
+                "loss-free rate through TavoReadFIFOData (4 % steps, best of " +
+                    std::to_string(tries) + ")",
                 lossFree[0], "dgram/s", lossFree[1], "raw recvmmsg", Goal::AtLeast(0.9)});
 }
 
@@ -254,10 +255,15 @@ void CpuPerDatagram(FloodSender &sender, Report &report, const Target &lib, int 
                     pass[w] = p;
             }
         }
-        report.Add({"2 streaming", "receiver CPU per datagram at " + RateText(rate), cost[0],
-                    "ns", cost[1], "raw recvmmsg", Goal::AtMost(1.2)});
-        Figure f{"2 streaming", "loss at " + RateText(rate) + " (sent " + RateText(pass[0].rate) + ")",
-                 100 * pass[0].Loss(), "%", 100 * pass[1].Loss(), "raw recvmmsg", Goal::None()};
+        report.Add({"2 streaming", "receiver CPU per datagram at " + RateText(rate), cost[0], "ns",
+                    cost[1], "raw recvmmsg", Goal::AtMost(1.2)});
+        Figure f{"2 streaming",
+                 "loss at " + RateText(rate) + " (sent " + RateText(pass[0].rate) + ")",
+                 100 * pass[0].Loss(),
+                 "%",
+                 100 * pass[1].Loss(),
+                 "raw recvmmsg",
+                 Goal::None()};
         f.ratio = f.value - f.baseline; // percentage points above the raw receiver
         report.Add(f);
     }
@@ -276,8 +282,8 @@ void Streaming(tavosim::Emulator &emu, Report &report, LibraryReader &lib, int l
     report.Progress("stream sender flat out (" + std::to_string(threads) + " threads)");
     const Pass flat = Run(sender, report, rawTarget, 0, report.Pick<Clock::duration>(500ms, 40ms));
     const double kept = flat.rate * (1 - flat.Loss());
-    report.Add({"2 streaming", "stream sender flat out, " + std::to_string(threads) +
-                                   " threads sendmmsg",
+    report.Add({"2 streaming",
+                "stream sender flat out, " + std::to_string(threads) + " threads sendmmsg",
                 flat.rate, "dgram/s", kept, "raw recvmmsg kept", Goal::AtLeast(2.0)});
 
     CpuPerDatagram(sender, report, libTarget, libTid, rawTarget, raw.Tid());
@@ -335,8 +341,13 @@ void IdleCost(Report &report, int receiverTid, uint32_t rawAddress)
     running = false;
     shutdown(socket.Fd(), SHUT_RDWR);
     blocked.join();
-    Figure f{"3 idle cost", "receiver CPU s per wall s, no datagrams", lib, "s/s", raw,
-             "thread blocked in poll", Goal::AtMost(0.001)};
+    Figure f{"3 idle cost",
+             "receiver CPU s per wall s, no datagrams",
+             lib,
+             "s/s",
+             raw,
+             "thread blocked in poll",
+             Goal::AtMost(0.001)};
     f.ratio = lib; // the goal bounds the figure itself
     report.Add(f);
 }
@@ -436,8 +447,8 @@ void StopLatency(Report &report, LibraryReader &lib)
         samples.push_back(Micros(t1 - t0));
     }
     const double bound = 1000.0;
-    report.Add({"3 idle cost", "stop request -> receiver ended, p50", Percentile(samples, 0.5), "us",
-                bound, "1 ms stop bound", Goal::AtMost(1.0)});
+    report.Add({"3 idle cost", "stop request -> receiver ended, p50", Percentile(samples, 0.5),
+                "us", bound, "1 ms stop bound", Goal::AtMost(1.0)});
     report.Add({"3 idle cost", "stop request -> receiver ended, worst of " + std::to_string(passes),
                 *std::max_element(samples.begin(), samples.end()), "us", bound, "1 ms stop bound",
                 Goal::AtMost(1.0)});

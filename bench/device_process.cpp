@@ -60,9 +60,9 @@ DeviceProcess::DeviceProcess(int maxClients, int core)
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    const int r = core >= 0 ? posix_spawnp(&pid, "taskset", &actions, nullptr, argv.data(), environ)
-                            : posix_spawn(&pid, TAVOBENCH_TAVOSIM, &actions, nullptr,
-                                          argv.data(), environ);
+    const int r =
+        core >= 0 ? posix_spawnp(&pid, "taskset", &actions, nullptr, argv.data(), environ)
+                  : posix_spawn(&pid, TAVOBENCH_TAVOSIM, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (r != 0)
         Fail("cannot start " + args[0] + ": " + std::strerror(r),
@@ -76,7 +76,8 @@ DeviceProcess::DeviceProcess(int maxClients, int core)
             Fail("tavosim ended before it listened on " + text, "run it by hand to see why");
         }
         if (Clock::now() > deadline)
-            Fail("tavosim does not listen on " + text + " within 10 s", "run it by hand to see why");
+            Fail("tavosim does not listen on " + text + " within 10 s",
+                 "run it by hand to see why");
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }

@@ -129,7 +129,8 @@ void EchoServer::Serve()
     PutU32(reply, kGetPositionCode | 0x80000000u);
     PutU32(reply + 4, static_cast<uint32_t>(replySize_));
     while (!stop_) {
-        if (recv(client_, request, sizeof request, MSG_WAITALL) != static_cast<ssize_t>(sizeof request))
+        if (recv(client_, request, sizeof request, MSG_WAITALL) !=
+            static_cast<ssize_t>(sizeof request))
             return;
         std::memcpy(reply + 8, request + 8, 4);
         if (send(client_, reply, static_cast<size_t>(replySize_), MSG_NOSIGNAL) != replySize_)
@@ -158,6 +159,5 @@ RawUdp::~RawUdp()
     if (fd_ >= 0)
         close(fd_);
 }
-
 
 } // namespace tavobench

@@ -65,5 +65,4 @@ private:
     uint16_t port_ = 0;
 };
 
-
 } // namespace tavobench

@@ -92,9 +92,10 @@ Report::~Report()
             << ", \"unit\": " << Quoted(f.unit) << ", \"baseline\": " << Number(f.baseline)
             << ", \"baseline_name\": " << Quoted(f.baselineName)
             << ", \"ratio\": " << Number(f.ratio) << ", \"goal\": " << Quoted(f.goal.Text())
-            << ", \"met\": " << (f.goal.kind == Goal::Kind::None ? "null"
-                                 : f.goal.Met(f.ratio)     ? "true"
-                                                           : "false")
+            << ", \"met\": "
+            << (f.goal.kind == Goal::Kind::None ? "null"
+                : f.goal.Met(f.ratio)           ? "true"
+                                                : "false")
             << ", \"smoke\": " << (smoke_ ? "true" : "false") << "}"
             << (i + 1 < figures_.size() ? ",\n" : "\n");
     }
@@ -114,9 +115,9 @@ void Report::Add(Figure figure)
 {
     if (figure.ratio == 0)
         figure.ratio = figure.baseline != 0 ? figure.value / figure.baseline : figure.value;
-    std::fprintf(stderr, "%s: %-44s %12.4g %-8s baseline %10.4g  ratio %.4g %s\n",
-                 program_.c_str(), figure.name.c_str(), figure.value, figure.unit.c_str(),
-                 figure.baseline, figure.ratio, figure.goal.Text().c_str());
+    std::fprintf(stderr, "%s: %-44s %12.4g %-8s baseline %10.4g  ratio %.4g %s\n", program_.c_str(),
+                 figure.name.c_str(), figure.value, figure.unit.c_str(), figure.baseline,
+                 figure.ratio, figure.goal.Text().c_str());
     figures_.push_back(std::move(figure));
 }
 

@@ -28,14 +28,14 @@ struct Goal {
 // A figure without a baseline has baseline 0; its goal then bounds the
 // value itself (ratio = value).
 struct Figure {
-    std::string item;      // "1 round trip", "2 streaming", ...
-    std::string name;      // what was measured
+    std::string item; // "1 round trip", "2 streaming", ...
+    std::string name; // what was measured
     double value = 0;
     std::string unit;
     double baseline = 0;
     std::string baselineName;
     Goal goal;
-    double ratio = 0;      // value / baseline, or value; filled by Report::Add when 0
+    double ratio = 0; // value / baseline, or value; filled by Report::Add when 0
 };
 
 class Report {
@@ -50,7 +50,10 @@ public:
     bool Smoke() const { return smoke_; }
     // Full or smoke value of a count or a duration.
     template <class T>
-    T Pick(T full, T smoke) const { return smoke_ ? smoke : full; }
+    T Pick(T full, T smoke) const
+    {
+        return smoke_ ? smoke : full;
+    }
 
     void Add(Figure figure);
     // A progress line on standard error.

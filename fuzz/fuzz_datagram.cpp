@@ -177,7 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             size_t length = op != 0 ? 50 : arg > 250 ? 256 + (arg - 251) * 10u : arg;
             if (op == 0)
                 ++at;
-            const uint32_t seq = gNext++ | (op == 1 ? kForeign : 0) | (length != 50 ? kWrongSize : 0);
+            const uint32_t seq =
+                gNext++ | (op == 1 ? kForeign : 0) | (length != 50 ? kWrongSize : 0);
             Fill(datagram, length, seq);
             ::sendto(op == 1 ? s.Other : s.Device, datagram, length, 0,
                      reinterpret_cast<const sockaddr *>(&s.Target), sizeof s.Target);

@@ -44,7 +44,6 @@ namespace {
 
 using reliability::ApiCall;
 
-
 [[noreturn]] void Fail(const char *what)
 {
     std::fprintf(stderr, "fuzz_session: %s\n", what);
@@ -257,7 +256,8 @@ private:
             const uint8_t packages = 1 + (extra & 3);
             for (uint8_t k = 0; k < packages; ++k) {
                 const auto p = payload();
-                PutFrame(out, code | kReplyBit, static_cast<uint32_t>(12 + p.size()), counter + k, p);
+                PutFrame(out, code | kReplyBit, static_cast<uint32_t>(12 + p.size()), counter + k,
+                         p);
             }
             break;
         }

@@ -69,107 +69,107 @@ extern "C" {
  *  @{ */
 
 /** "invalid channel" */
-#define Tavo_InvChannel            ((uint32_t)0x60000002u)
+#define Tavo_InvChannel           ((uint32_t)0x60000002u)
 /** "not initialised" */
-#define Tavo_NotInitialized        ((uint32_t)0x60000003u)
+#define Tavo_NotInitialized       ((uint32_t)0x60000003u)
 /** "access not allowed(e.g. Soft Realtime Mode enabled, Venor master already in use, ...)" */
-#define Tavo_AccNotAllowed         ((uint32_t)0x60000004u)
+#define Tavo_AccNotAllowed        ((uint32_t)0x60000004u)
 /** "function not supported" */
-#define Tavo_FuncNotSupp           ((uint32_t)0x6000000au)
+#define Tavo_FuncNotSupp          ((uint32_t)0x6000000au)
 /** "parameter not valid" */
-#define Tavo_ParamInvalid          ((uint32_t)0x6000000cu)
+#define Tavo_ParamInvalid         ((uint32_t)0x6000000cu)
 /** "Timer Trigger is enabled" */
-#define Tavo_TimerTrgEn            ((uint32_t)0x80000003u)
+#define Tavo_TimerTrgEn           ((uint32_t)0x80000003u)
 /** "External Trigger is enabled" */
-#define Tavo_ExtTrgEn              ((uint32_t)0x80000004u)
+#define Tavo_ExtTrgEn             ((uint32_t)0x80000004u)
 /** "no custom network parameter available" */
-#define Tavo_NoCustNetwork         ((uint32_t)0x90000004u)
+#define Tavo_NoCustNetwork        ((uint32_t)0x90000004u)
 /** "hostname is to long/short" */
-#define Tavo_HostnameTooLong       ((uint32_t)0x90000008u)
+#define Tavo_HostnameTooLong      ((uint32_t)0x90000008u)
 /** "hostname invalid" */
-#define Tavo_HostnameInvalid       ((uint32_t)0x90000009u)
+#define Tavo_HostnameInvalid      ((uint32_t)0x90000009u)
 /** "can not save hostname" */
-#define Tavo_CantSaveHostn         ((uint32_t)0x9000000au)
+#define Tavo_CantSaveHostn        ((uint32_t)0x9000000au)
 /** "can not read hostname" */
-#define Tavo_CantRdHostname        ((uint32_t)0x9000000cu)
+#define Tavo_CantRdHostname       ((uint32_t)0x9000000cu)
 /** "destination IP for Soft Realtime Mode unreachable" */
-#define Tavo_DestIPUnreach         ((uint32_t)0x90000042u)
+#define Tavo_DestIPUnreach        ((uint32_t)0x90000042u)
 /** "Soft Realtime Mode already enabled" */
-#define Tavo_SoftRTEn              ((uint32_t)0x90000044u)
+#define Tavo_SoftRTEn             ((uint32_t)0x90000044u)
 /** "can not terminate connection" */
-#define Tavo_CantTermConn          ((uint32_t)0x90000051u)
+#define Tavo_CantTermConn         ((uint32_t)0x90000051u)
 /** "can not terminate myself" */
-#define Tavo_CantTermSelf          ((uint32_t)0x90000052u)
+#define Tavo_CantTermSelf         ((uint32_t)0x90000052u)
 /** "use of broadcast address is not allowed" */
-#define Tavo_BroadcastInv          ((uint32_t)0x90000062u)
+#define Tavo_BroadcastInv         ((uint32_t)0x90000062u)
 /** "invalid port number" */
-#define Tavo_PortNoInv             ((uint32_t)0x90000063u)
+#define Tavo_PortNoInv            ((uint32_t)0x90000063u)
 /** "WSAStartup() call failed on WIN32" */
-#define Tavo_CantInitWinSock       ((uint32_t)0xa0000001u)
+#define Tavo_CantInitWinSock      ((uint32_t)0xa0000001u)
 /** "gethostbyname() could not resolve hostname" */
-#define Tavo_HostNotFound          ((uint32_t)0xa0000002u)
+#define Tavo_HostNotFound         ((uint32_t)0xa0000002u)
 /** "the socket could not be created" */
-#define Tavo_CantOpenSocket        ((uint32_t)0xa0000003u)
+#define Tavo_CantOpenSocket       ((uint32_t)0xa0000003u)
 /** "could not connect the socket to the device" */
-#define Tavo_CantConnect           ((uint32_t)0xa0000004u)
+#define Tavo_CantConnect          ((uint32_t)0xa0000004u)
 /** "Error ocurred while sending data to the device" */
-#define Tavo_SendError             ((uint32_t)0xa0000005u)
+#define Tavo_SendError            ((uint32_t)0xa0000005u)
 /** "Error ocurred while receiving data from the device" */
-#define Tavo_ReceiveError          ((uint32_t)0xa0000006u)
+#define Tavo_ReceiveError         ((uint32_t)0xa0000006u)
 /** "Required memory could not be allocated" */
-#define Tavo_OutOfMemory           ((uint32_t)0xa0000007u)
+#define Tavo_OutOfMemory          ((uint32_t)0xa0000007u)
 /** "The parameter is invalid for this command" */
-#define Tavo_IllegalParameter      ((uint32_t)0xa0000008u)
+#define Tavo_IllegalParameter     ((uint32_t)0xa0000008u)
 /** "The command response of the device is invalid" */
-#define Tavo_InvalidResponse       ((uint32_t)0xa0000009u)
+#define Tavo_InvalidResponse      ((uint32_t)0xa0000009u)
 /** "The handle passed to any Tavo* function is invalid" */
-#define Tavo_InvalidHandle         ((uint32_t)0xa000000au)
+#define Tavo_InvalidHandle        ((uint32_t)0xa000000au)
 /** "The connection was reset by the peer" */
-#define Tavo_ConnReset             ((uint32_t)0xa000000bu)
+#define Tavo_ConnReset            ((uint32_t)0xa000000bu)
 /** "The network request has timed out" */
-#define Tavo_ConnTimeout           ((uint32_t)0xa000000cu)
+#define Tavo_ConnTimeout          ((uint32_t)0xa000000cu)
 /** "The destination memory size is too small" */
-#define Tavo_BufferTooSmall        ((uint32_t)0xa000000du)
+#define Tavo_BufferTooSmall       ((uint32_t)0xa000000du)
 /** "Cannot start the soft realtime thread" */
-#define Tavo_CantStartThread       ((uint32_t)0xa000000eu)
+#define Tavo_CantStartThread      ((uint32_t)0xa000000eu)
 /** "FIFO element size mismatch" */
-#define Tavo_ElementSizeInv        ((uint32_t)0xa000000fu)
+#define Tavo_ElementSizeInv       ((uint32_t)0xa000000fu)
 /** "The FIFO is empty, cannot retrieve element" */
-#define Tavo_FIFOEmpty             ((uint32_t)0xa0000010u)
+#define Tavo_FIFOEmpty            ((uint32_t)0xa0000010u)
 /** "The data field requested is not available for the current connection" */
-#define Tavo_FieldNotAvail         ((uint32_t)0xa0000011u)
+#define Tavo_FieldNotAvail        ((uint32_t)0xa0000011u)
 /** "Invalid interface version" */
-#define Tavo_IFVersionInv          ((uint32_t)0xa0000012u)
+#define Tavo_IFVersionInv         ((uint32_t)0xa0000012u)
 /** "The FIFO had an overflow, some data packets are lost" */
-#define Tavo_FIFOOverflow          ((uint32_t)0xa0000013u)
+#define Tavo_FIFOOverflow         ((uint32_t)0xa0000013u)
 /** "The I/O port has the wrong direction for this operation" */
-#define Tavo_PortDirInv            ((uint32_t)0xa0000014u)
+#define Tavo_PortDirInv           ((uint32_t)0xa0000014u)
 /** "can not preset the counter" */
-#define Tavo_CantPreset            ((uint32_t)0xb0000001u)
+#define Tavo_CantPreset           ((uint32_t)0xb0000001u)
 /** "can not lock keypad" */
-#define Tavo_CantLockKeypad        ((uint32_t)0xb0000002u)
+#define Tavo_CantLockKeypad       ((uint32_t)0xb0000002u)
 /** "can not release keypad" */
-#define Tavo_CantReleaseKeypad     ((uint32_t)0xb0000003u)
+#define Tavo_CantReleaseKeypad    ((uint32_t)0xb0000003u)
 /** "can not start series of measurement or SPC" */
-#define Tavo_CantStartMeasurement  ((uint32_t)0xb0000004u)
+#define Tavo_CantStartMeasurement ((uint32_t)0xb0000004u)
 /** "can not stopp series of measurement or SPC" */
-#define Tavo_CantStoppMeasurement  ((uint32_t)0xb0000005u)
+#define Tavo_CantStoppMeasurement ((uint32_t)0xb0000005u)
 /** "can not change Reference status" */
-#define Tavo_CantChangeREFstatus   ((uint32_t)0xb0000006u)
+#define Tavo_CantChangeREFstatus  ((uint32_t)0xb0000006u)
 /** "not allowed key or key commands too fast" */
-#define Tavo_KeyError              ((uint32_t)0xb0000007u)
+#define Tavo_KeyError             ((uint32_t)0xb0000007u)
 /** "no error message available" */
-#define Tavo_NoErrorMessage        ((uint32_t)0xb0000008u)
+#define Tavo_NoErrorMessage       ((uint32_t)0xb0000008u)
 /** "can not change to requested mode" */
-#define Tavo_CantChangeMod         ((uint32_t)0xb0000009u)
+#define Tavo_CantChangeMod        ((uint32_t)0xb0000009u)
 /** "Temp. compensation is enabled" */
-#define Tavo_TmpCmpEn              ((uint32_t)0xb000000au)
+#define Tavo_TmpCmpEn             ((uint32_t)0xb000000au)
 /** "no data available" */
-#define Tavo_NoData                ((uint32_t)0xb000000bu)
+#define Tavo_NoData               ((uint32_t)0xb000000bu)
 /** "invalid parameter list" */
-#define Tavo_InvParamList          ((uint32_t)0xb000000cu)
+#define Tavo_InvParamList         ((uint32_t)0xb000000cu)
 /** "invalid compensation table" */
-#define Tavo_InvCmpTable           ((uint32_t)0xb000000du)
+#define Tavo_InvCmpTable          ((uint32_t)0xb000000du)
 
 /** @} */
 
@@ -216,8 +216,8 @@ typedef void (*TavoDataCallback)(int32_t handle, int32_t entries, void *Callback
  *  @return 0 on success, else Tavo_IllegalParameter.
  *  @ingroup tavo_conn
  */
-TAVO_API uint32_t TavoGetErrorInfo(uint32_t code, char *name, int32_t nameSize,
-                                   char *message, int32_t messageSize);
+TAVO_API uint32_t TavoGetErrorInfo(uint32_t code, char *name, int32_t nameSize, char *message,
+                                   int32_t messageSize);
 
 /** Resolves a host name or dotted IPv4 address to an address in host order.
  *  Tavo_HostNotFound; Tavo_CantInitWinSock on Windows.
@@ -246,8 +246,8 @@ TAVO_API uint32_t TavoGetHostIP(const char *host, uint32_t *address);
  *          version text (a transport error or a refusal of the device).
  *  @ingroup tavo_conn
  */
-TAVO_API uint32_t TavoOpen(uint32_t address, int32_t *handle, int32_t timeoutMs,
-                           char *version, int32_t versionSize);
+TAVO_API uint32_t TavoOpen(uint32_t address, int32_t *handle, int32_t timeoutMs, char *version,
+                           int32_t versionSize);
 
 /** Closes a connection and frees it with its axis and port handles, also when
  *  the device does not acknowledge (then that error is returned).
@@ -406,8 +406,8 @@ TAVO_API uint32_t TavoSetNetwork(int32_t handle, uint32_t ip, uint32_t netmask, 
  *          refusal of the device.
  *  @ingroup tavo_device
  */
-TAVO_API uint32_t TavoGetNetwork(int32_t handle, uint32_t *ip, uint32_t *netmask,
-                                 uint32_t *gateway, int32_t *dhcp);
+TAVO_API uint32_t TavoGetNetwork(int32_t handle, uint32_t *ip, uint32_t *netmask, uint32_t *gateway,
+                                 int32_t *dhcp);
 
 /** Sets the device's host name (at most 9 bytes reach the device); a null or
  *  empty name restores the default one. Tavo_HostnameTooLong,
@@ -854,10 +854,10 @@ TAVO_API uint32_t TavoEnableIncrementalTermination(int32_t handle, uint32_t enab
  *          of the device.
  *  @ingroup tavo_axes
  */
-TAVO_API uint32_t TavoInitAxis(int32_t axis, uint32_t config1, uint32_t config2,
-                               uint32_t config3, uint32_t config4, uint32_t config5,
-                               uint32_t config6, uint32_t config7, uint32_t config8,
-                               uint32_t config9, uint32_t config10);
+TAVO_API uint32_t TavoInitAxis(int32_t axis, uint32_t config1, uint32_t config2, uint32_t config3,
+                               uint32_t config4, uint32_t config5, uint32_t config6,
+                               uint32_t config7, uint32_t config8, uint32_t config9,
+                               uint32_t config10);
 
 /** Clears the position counter of an axis. Tavo_InvChannel.
  *
@@ -897,9 +897,8 @@ TAVO_API uint32_t TavoGetPosition(int32_t axis, uint16_t *statusWord, int64_t *p
  */
 TAVO_API uint32_t TavoGetEncoderData(int32_t axis, uint16_t *status, int64_t *position,
                                      int64_t *referencePosition1, int64_t *referencePosition2,
-                                     int64_t *distanceCodedReferencePosition,
-                                     uint32_t *timestamp, uint32_t *triggerCounter,
-                                     uint16_t *analogueEncoderSignalA,
+                                     int64_t *distanceCodedReferencePosition, uint32_t *timestamp,
+                                     uint32_t *triggerCounter, uint16_t *analogueEncoderSignalA,
                                      uint16_t *analogueEncoderSignalB);
 
 /** Clears the encoder supply error of an axis.
@@ -1134,8 +1133,8 @@ TAVO_API uint32_t TavoVenor22GetPosition(int32_t axis, uint16_t *status, int64_t
  *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor22SelectMemRange(int32_t axis, uint16_t *status, int64_t *position,
-                                            uint16_t *info1, uint16_t *info2,
-                                            uint8_t memRange, uint8_t blockAddress);
+                                            uint16_t *info1, uint16_t *info2, uint8_t memRange,
+                                            uint8_t blockAddress);
 
 /** Serial encoder 2.2: writes one memory word; outputs as
  *  TavoVenor22GetPosition.
@@ -1151,8 +1150,8 @@ TAVO_API uint32_t TavoVenor22SelectMemRange(int32_t axis, uint16_t *status, int6
  *  @ingroup tavo_serial
  */
 TAVO_API uint32_t TavoVenor22WriteMem(int32_t axis, uint16_t *status, int64_t *position,
-                                      uint16_t *info1, uint16_t *info2,
-                                      uint8_t address, uint16_t value);
+                                      uint16_t *info1, uint16_t *info2, uint8_t address,
+                                      uint16_t value);
 
 /** Serial encoder 2.2: reads one memory word; the answer comes in the outputs
  *  of TavoVenor22GetPosition.
@@ -1582,8 +1581,7 @@ TAVO_API uint32_t TavoClearEncoderError(int32_t handle);
  *          error or a refusal of the device.
  *  @ingroup tavo_panel
  */
-TAVO_API uint32_t TavoGet_SPC_Value(int32_t handle, uint8_t *buffer, int32_t size,
-                                    int32_t *length);
+TAVO_API uint32_t TavoGet_SPC_Value(int32_t handle, uint8_t *buffer, int32_t size, int32_t *length);
 
 /** The values of the measurement series of an axis; buffer rules as
  *  TavoGet_SPC_Value. Tavo_NoData, Tavo_InvChannel.

@@ -59,7 +59,8 @@ int64_t GetPOS(const uint8_t *p)
 
 FrameHeader GetFrameHeader(const uint8_t *frame)
 {
-    return {GetU32(frame + offsetof(FrameHeader, Code)), GetU32(frame + offsetof(FrameHeader, Length)),
+    return {GetU32(frame + offsetof(FrameHeader, Code)),
+            GetU32(frame + offsetof(FrameHeader, Length)),
             GetU32(frame + offsetof(FrameHeader, Counter))};
 }
 

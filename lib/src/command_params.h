@@ -59,11 +59,12 @@ consteval bool isNumber(int32_t type)
 // The slot of a parameter in its row, for code that picks parameters at run
 // time (a family of commands that share a reply, entries of a list).
 template <CommandIndex C, ParamName Name, int Nth = 0>
-inline constexpr int32_t RequestParam =
-    command_params::find(Commands[C].Request, Commands[C].RequestCount, Name.Text, Nth);
+inline constexpr int32_t RequestParam = command_params::find(Commands[C].Request,
+                                                             Commands[C].RequestCount, Name.Text,
+                                                             Nth);
 template <CommandIndex C, ParamName Name, int Nth = 0>
-inline constexpr int32_t ReplyParam =
-    command_params::find(Commands[C].Reply, Commands[C].ReplyCount, Name.Text, Nth);
+inline constexpr int32_t ReplyParam = command_params::find(Commands[C].Reply,
+                                                           Commands[C].ReplyCount, Name.Text, Nth);
 
 // One exchange of command C with its parameters named.
 template <CommandIndex C>
@@ -75,7 +76,8 @@ public:
     CommandFor &Set(uint32_t value)
     {
         constexpr int32_t i = RequestParam<C, Name, Nth>;
-        static_assert(command_params::isNumber(Commands[C].Request[i].Type), "not a number parameter");
+        static_assert(command_params::isNumber(Commands[C].Request[i].Type),
+                      "not a number parameter");
         Command::Set(i, value);
         return *this;
     }
@@ -118,7 +120,8 @@ public:
     // families of commands that each carry one value.
     CommandFor &SetOnly(uint32_t value)
     {
-        static_assert(Commands[C].RequestCount == 1 && command_params::isNumber(Commands[C].Request[0].Type),
+        static_assert(Commands[C].RequestCount == 1 &&
+                          command_params::isNumber(Commands[C].Request[0].Type),
                       "the row has more than one request parameter, or no number");
         Command::Set(0, value);
         return *this;
@@ -127,7 +130,8 @@ public:
     // The row's only reply parameter, whatever the row calls it.
     uint32_t GetOnly(uint32_t *value)
     {
-        static_assert(Commands[C].ReplyCount == 1 && command_params::isNumber(Commands[C].Reply[0].Type),
+        static_assert(Commands[C].ReplyCount == 1 &&
+                          command_params::isNumber(Commands[C].Reply[0].Type),
                       "the row has more than one reply parameter, or no number");
         return Command::Get(0, value);
     }

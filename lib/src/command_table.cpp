@@ -27,12 +27,18 @@ static_assert(sizeof kEnumeratorNames / sizeof kEnumeratorNames[0] == Cmd_Count)
 constexpr int32_t naturalSize(int32_t type)
 {
     switch (type) {
-    case PT_U8: return 1;
-    case PT_U16: return 2;
-    case PT_U24: return 3;
-    case PT_U32: return 4;
-    case PT_Pos48: return 6;
-    default: return 0;
+    case PT_U8:
+        return 1;
+    case PT_U16:
+        return 2;
+    case PT_U24:
+        return 3;
+    case PT_U32:
+        return 4;
+    case PT_Pos48:
+        return 6;
+    default:
+        return 0;
     }
 }
 

@@ -38,18 +38,19 @@ uint32_t CmdIF_FreeCommand(Connection *conn, CommandBuffer *buffer)
     return Ready(conn) ? conn->Interface->FreeCommand(buffer) : Tavo_NotInitialized;
 }
 
-uint32_t CmdIF_SetParameter(Connection *conn, CommandBuffer *buffer, int32_t index, const void *value,
-                            int32_t length)
+uint32_t CmdIF_SetParameter(Connection *conn, CommandBuffer *buffer, int32_t index,
+                            const void *value, int32_t length)
 {
     return Ready(conn) ? conn->Interface->SetParameter(buffer, index, value, length)
                        : Tavo_NotInitialized;
 }
 
-uint32_t CmdIF_GetParameter(Connection *conn, CommandBuffer *buffer, int32_t index, void *destination,
-                            int32_t length, int32_t extraOffset)
+uint32_t CmdIF_GetParameter(Connection *conn, CommandBuffer *buffer, int32_t index,
+                            void *destination, int32_t length, int32_t extraOffset)
 {
-    return Ready(conn) ? conn->Interface->GetParameter(buffer, index, destination, length, extraOffset)
-                       : Tavo_NotInitialized;
+    return Ready(conn)
+               ? conn->Interface->GetParameter(buffer, index, destination, length, extraOffset)
+               : Tavo_NotInitialized;
 }
 
 uint32_t CmdIF_ExecuteCommand(Connection *conn, CommandBuffer *buffer, int32_t *payloadLength)

@@ -9,10 +9,10 @@
 
 uint32_t CmdIF_InitializeCommand(Connection *conn, int32_t commandIndex, CommandBuffer **buffer);
 uint32_t CmdIF_FreeCommand(Connection *conn, CommandBuffer *buffer);
-uint32_t CmdIF_SetParameter(Connection *conn, CommandBuffer *buffer, int32_t index, const void *value,
-                            int32_t length);
-uint32_t CmdIF_GetParameter(Connection *conn, CommandBuffer *buffer, int32_t index, void *destination,
-                            int32_t length, int32_t extraOffset);
+uint32_t CmdIF_SetParameter(Connection *conn, CommandBuffer *buffer, int32_t index,
+                            const void *value, int32_t length);
+uint32_t CmdIF_GetParameter(Connection *conn, CommandBuffer *buffer, int32_t index,
+                            void *destination, int32_t length, int32_t extraOffset);
 uint32_t CmdIF_ExecuteCommand(Connection *conn, CommandBuffer *buffer, int32_t *payloadLength);
 uint32_t CmdIF_ExecuteCommand_1(Connection *conn, CommandBuffer *buffer, int32_t *payloadLength);
 

@@ -51,9 +51,10 @@ struct TcpLink {
 struct CommandInterface {
     uint32_t (*InitializeCommand)(int32_t commandIndex, CommandBuffer **buffer);
     uint32_t (*FreeCommand)(CommandBuffer *buffer);
-    uint32_t (*SetParameter)(CommandBuffer *buffer, int32_t index, const void *value, int32_t length);
-    uint32_t (*GetParameter)(CommandBuffer *buffer, int32_t index, void *destination, int32_t length,
-                             int32_t extraOffset);
+    uint32_t (*SetParameter)(CommandBuffer *buffer, int32_t index, const void *value,
+                             int32_t length);
+    uint32_t (*GetParameter)(CommandBuffer *buffer, int32_t index, void *destination,
+                             int32_t length, int32_t extraOffset);
     uint32_t (*ExecuteCommand)(TcpLink *link, int32_t counter, CommandBuffer *buffer,
                                int32_t *payloadLength);
     uint32_t (*ExecuteCommand_1)(TcpLink *link, int32_t counter, CommandBuffer *buffer,

@@ -7,7 +7,6 @@
 #include <bit>
 #include <cstring>
 
-
 const FieldDefinition FieldDefinitionGlobal[] = {
     {1, 2, 2, 0, 0}, // packet status
     {0, 0, 0, 0, 0},
@@ -16,9 +15,7 @@ const FieldDefinition FieldDefinitionGlobal[] = {
 const FieldDefinition FieldDefinitionEncoder[] = {
     {1000, 2, 2, 0, 0}, // status word
     {1001, 8, 6, 0, 0}, // position: 48 bits on the wire, 64 in a converted entry
-    {1002, 4, 4, 0, 0},
-    {1003, 4, 4, 0, 0},
-    {0, 0, 0, 0, 0},
+    {1002, 4, 4, 0, 0}, {1003, 4, 4, 0, 0}, {0, 0, 0, 0, 0},
 };
 
 namespace {
@@ -128,9 +125,9 @@ namespace {
 // are converted by the wide moves of datafields_vector.cpp. Only a
 // little-endian host plans copies, so only there can a plan be this one.
 constexpr ConversionStep kDevicePlan[] = {
-    {ConversionStep::Copy, 0, 0, 4},      {ConversionStep::Position, 4, 4, 6},
-    {ConversionStep::Copy, 10, 12, 10},   {ConversionStep::Position, 20, 22, 6},
-    {ConversionStep::Copy, 26, 30, 10},   {ConversionStep::Position, 36, 40, 6},
+    {ConversionStep::Copy, 0, 0, 4},    {ConversionStep::Position, 4, 4, 6},
+    {ConversionStep::Copy, 10, 12, 10}, {ConversionStep::Position, 20, 22, 6},
+    {ConversionStep::Copy, 26, 30, 10}, {ConversionStep::Position, 36, 40, 6},
     {ConversionStep::Copy, 42, 48, 8},
 };
 constexpr int32_t kDevicePlanSteps = sizeof kDevicePlan / sizeof kDevicePlan[0];
@@ -166,7 +163,8 @@ inline __attribute__((always_inline)) void RunStep(const ConversionStep &s, cons
             uint16_t high = 0;
             std::memcpy(&low, from, sizeof low);
             std::memcpy(&high, from + 4, sizeof high);
-            const uint64_t top = static_cast<uint64_t>(high) << 48 | static_cast<uint64_t>(low) << 16;
+            const uint64_t top = static_cast<uint64_t>(high) << 48 | static_cast<uint64_t>(low)
+                                                                         << 16;
             const int64_t position = static_cast<int64_t>(top) >> 16;
             std::memcpy(to, &position, sizeof position);
         } else {

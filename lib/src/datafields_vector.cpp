@@ -14,14 +14,14 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#  include <emmintrin.h>
 #endif
 
 // Where the compiler can build a function for AVX2 alone and ask the
 // processor whether it has it, runs of entries take the wider path.
 #if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TAVO_AVX2_RUNS 1
-#include <immintrin.h>
+#  define TAVO_AVX2_RUNS 1
+#  include <immintrin.h>
 #endif
 
 namespace {
@@ -37,8 +37,8 @@ struct alignas(16) ByteMask {
     }
     __m128i Load() const { return _mm_load_si128(reinterpret_cast<const __m128i *>(Bytes)); }
 };
-constexpr ByteMask kMasks[] = {{0, 10}, {10, 12}, {12, 16}, {0, 12}, {12, 14},
-                               {14, 16}, {0, 14}, {14, 16}, {0, 0}};
+constexpr ByteMask kMasks[] = {{0, 10},  {10, 12}, {12, 16}, {0, 12}, {12, 14},
+                               {14, 16}, {0, 14},  {14, 16}, {0, 0}};
 #endif
 
 // With SSE2 the converted entry is put together in three 16-byte registers
@@ -93,13 +93,13 @@ inline __attribute__((always_inline)) void ConvertEntry(const uint8_t *raw, uint
 struct alignas(32) LaneBytes {
     uint8_t Bytes[32];
 };
-constexpr LaneBytes kShuffle{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 10, 11, 12, 13,
+constexpr LaneBytes kShuffle{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9,  9,  10, 11, 12, 13,
                               0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 11, 11, 12, 13}};
-constexpr LaneBytes kSignBytes{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x80, 0, 0, 0, 0,
-                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x80, 0, 0}};
+constexpr LaneBytes kSignBytes{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x80, 0,    0,    0, 0,
+                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0x80, 0x80, 0, 0}};
 
 __attribute__((target("avx2"))) void ConvertRunAvx2(const uint8_t *raw, int32_t count,
-                                                     uint8_t *converted)
+                                                    uint8_t *converted)
 {
     const __m256i shuffle = _mm256_load_si256(reinterpret_cast<const __m256i *>(kShuffle.Bytes));
     const __m256i signBytes =

@@ -159,8 +159,8 @@ uint32_t Tavo_RemoveElementsFIFO(ElementFifo *fifo, int32_t n)
     return 0;
 }
 
-uint32_t Tavo_RetrieveElementsFIFO(ElementFifo *fifo, void *destination, int32_t length, int32_t max,
-                                   int32_t *count)
+uint32_t Tavo_RetrieveElementsFIFO(ElementFifo *fifo, void *destination, int32_t length,
+                                   int32_t max, int32_t *count)
 {
     *count = 0;
     if (length != fifo->ElementSize)

@@ -43,5 +43,5 @@ uint32_t Tavo_RemoveElementsFIFO(ElementFifo *fifo, int32_t n);
 // removed, the flag cleared and Tavo_FIFOOverflow returned (*count 1), as
 // Tavo_RetrieveFIFO does. Also Tavo_ElementSizeInv and Tavo_FIFOEmpty
 // (*count 0, nothing changed); a `max` below 1 copies nothing and gives 0.
-uint32_t Tavo_RetrieveElementsFIFO(ElementFifo *fifo, void *destination, int32_t length, int32_t max,
-                                   int32_t *count);
+uint32_t Tavo_RetrieveElementsFIFO(ElementFifo *fifo, void *destination, int32_t length,
+                                   int32_t max, int32_t *count);

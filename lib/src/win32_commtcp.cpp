@@ -176,8 +176,8 @@ int32_t Tavo_GetSocketTimeout(TavoSocket socket)
 {
     DWORD ms = 0;
     int len = sizeof ms;
-    if (getsockopt(Tavo_NativeSocket(socket), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<char *>(&ms),
-                   &len) != 0)
+    if (getsockopt(Tavo_NativeSocket(socket), SOL_SOCKET, SO_RCVTIMEO,
+                   reinterpret_cast<char *>(&ms), &len) != 0)
         return 0;
     return ms > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(ms);
 }
@@ -210,7 +210,8 @@ uint32_t Tavo_OpenUDP(TavoSocket tcpSocket, TavoSocket *udpSocket, uint32_t *loc
     sockaddr_in local{};
     int len = sizeof local;
     const SOCKET tcp = Tavo_NativeSocket(tcpSocket);
-    if (getsockname(tcp, reinterpret_cast<sockaddr *>(&local), &len) != 0 || !SetBlocking(s, false)) {
+    if (getsockname(tcp, reinterpret_cast<sockaddr *>(&local), &len) != 0 ||
+        !SetBlocking(s, false)) {
         closesocket(s);
         return Tavo_CantOpenSocket;
     }

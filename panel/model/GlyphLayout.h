@@ -8,15 +8,15 @@
 namespace tavopanel {
 
 struct Glyph {
-  int bitmap = 0;     // resource number of the bitmap
-  int cellWidth = 0;  // how far the glyph moves the next one to the left
+    int bitmap = 0;    // resource number of the bitmap
+    int cellWidth = 0; // how far the glyph moves the next one to the left
 };
 
 struct PlacedGlyph {
-  int bitmap = 0;
-  int x = 0;
-  int y = 0;
-  bool operator==(const PlacedGlyph&) const = default;
+    int bitmap = 0;
+    int x = 0;
+    int y = 0;
+    bool operator==(const PlacedGlyph &) const = default;
 };
 
 // The byte the device sends for the degree sign.
@@ -29,4 +29,4 @@ std::optional<Glyph> GlyphFor(char c);
 // at `right`, each glyph's top is at `top`.
 std::vector<PlacedGlyph> PlaceGlyphs(std::string_view text, int right, int top);
 
-}  // namespace tavopanel
+} // namespace tavopanel

@@ -7,9 +7,12 @@ namespace tavopanel {
 namespace {
 
 constexpr std::uint8_t kSoftKeySymbol = 0xA9;
-constexpr DialogRect Key(int x, int y) { return {x, y, 30, 25}; }
+constexpr DialogRect Key(int x, int y)
+{
+    return {x, y, 30, 25};
+}
 
-}  // namespace
+} // namespace
 
 const std::array<KeyDefinition, 21> kKeypad = {{
     {1001, "", Key(29, 134), KeyFace::Grey, "Arial", kSoftKeySymbol, 17, "3"},
@@ -35,17 +38,21 @@ const std::array<KeyDefinition, 21> kKeypad = {{
     {kEnterKeyId, "ENTER", {331, 134, 64, 25}, KeyFace::Black, "Arial", 0, 14, nullptr},
 }};
 
-bool KeySendAllowed(const KeyDefinition& key, char softKeyPage) {
-  if (key.pages == nullptr) return true;
-  // strchr would find the terminator for a NUL page, which allows nothing.
-  return softKeyPage != '\0' && std::strchr(key.pages, softKeyPage) != nullptr;
+bool KeySendAllowed(const KeyDefinition &key, char softKeyPage)
+{
+    if (key.pages == nullptr)
+        return true;
+    // strchr would find the terminator for a NUL page, which allows nothing.
+    return softKeyPage != '\0' && std::strchr(key.pages, softKeyPage) != nullptr;
 }
 
-const KeyDefinition* FindKey(int id) {
-  for (const KeyDefinition& key : kKeypad) {
-    if (key.id == id) return &key;
-  }
-  return nullptr;
+const KeyDefinition *FindKey(int id)
+{
+    for (const KeyDefinition &key : kKeypad) {
+        if (key.id == id)
+            return &key;
+    }
+    return nullptr;
 }
 
-}  // namespace tavopanel
+} // namespace tavopanel

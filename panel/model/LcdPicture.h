@@ -15,6 +15,6 @@ inline constexpr int kLcdFontHeight = 12;
 // The status boxes' left edges; each box is 39 pixels wide.
 inline constexpr int kStatusBoxLefts[8] = {2, 42, 82, 123, 163, 203, 244, 284};
 
-LcdScene BuildLcdScene(const LcdModel& model);
+LcdScene BuildLcdScene(const LcdModel &model);
 
-}  // namespace tavopanel
+} // namespace tavopanel

@@ -38,23 +38,26 @@ inline constexpr std::size_t SetIndicator = 45;
 inline constexpr std::size_t RefIndicator = 46;
 // The part of the record whose change makes the view draw again.
 inline constexpr std::size_t RepaintFrom = 22;
-}  // namespace LcdRecord
+} // namespace LcdRecord
 
 // The tag that marks a display record.
 inline constexpr char kDisplayRecordTag[] = "posi";
 
 // Bytes 0 to 3 as a text that a NUL may end early. The buffer holds
 // kLcdBufferSize bytes.
-std::string RecordTag(const char* buffer);
+std::string RecordTag(const char *buffer);
 
 // Bytes 5 to 16 as a text that a NUL may end early.
-std::string RecordDisplayText(const char* buffer);
+std::string RecordDisplayText(const char *buffer);
 
 // Only records tagged "posi" are shown; every other reply is ignored.
-bool IsDisplayRecord(const char* buffer);
+bool IsDisplayRecord(const char *buffer);
 
 // An indicator is off only when it holds the character '0'; a NUL (a record
 // cut short) reads as on.
-inline constexpr bool IndicatorOn(char value) { return value != '0'; }
+inline constexpr bool IndicatorOn(char value)
+{
+    return value != '0';
+}
 
-}  // namespace tavopanel
+} // namespace tavopanel

@@ -6,10 +6,10 @@
 namespace tavopanel {
 
 class AboutDialog : public QDialog {
-  Q_OBJECT
+    Q_OBJECT
 
- public:
-  explicit AboutDialog(QWidget* parent = nullptr);
+public:
+    explicit AboutDialog(QWidget *parent = nullptr);
 };
 
-}  // namespace tavopanel
+} // namespace tavopanel

@@ -9,10 +9,10 @@ class QWidget;
 namespace tavopanel {
 
 class ErrorReporter {
- public:
-  virtual ~ErrorReporter() = default;
-  // Blocks until the user has seen the message.
-  virtual void ShowError(QWidget* parent, const QString& caption, const QString& message) = 0;
+public:
+    virtual ~ErrorReporter() = default;
+    // Blocks until the user has seen the message.
+    virtual void ShowError(QWidget *parent, const QString &caption, const QString &message) = 0;
 };
 
-}  // namespace tavopanel
+} // namespace tavopanel

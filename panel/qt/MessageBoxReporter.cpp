@@ -4,9 +4,9 @@
 
 namespace tavopanel {
 
-void MessageBoxReporter::ShowError(QWidget* parent, const QString& caption,
-                                   const QString& message) {
-  QMessageBox::critical(parent, caption, message);
+void MessageBoxReporter::ShowError(QWidget *parent, const QString &caption, const QString &message)
+{
+    QMessageBox::critical(parent, caption, message);
 }
 
-}  // namespace tavopanel
+} // namespace tavopanel

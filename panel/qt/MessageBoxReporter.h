@@ -6,8 +6,8 @@
 namespace tavopanel {
 
 class MessageBoxReporter : public ErrorReporter {
- public:
-  void ShowError(QWidget* parent, const QString& caption, const QString& message) override;
+public:
+    void ShowError(QWidget *parent, const QString &caption, const QString &message) override;
 };
 
-}  // namespace tavopanel
+} // namespace tavopanel

@@ -13,7 +13,7 @@ void InstallFontSubstitutes();
 
 // A font by character height in pixels (a negative height, as the keypad
 // passes it, means the same), weight (400 normal, 700 bold) and face.
-QFont MakeFont(int height, int weight, const QString& face);
+QFont MakeFont(int height, int weight, const QString &face);
 
 // "MS Shell Dlg", 8 point at 96 DPI: 11 pixels.
 QFont DialogFont();
@@ -21,4 +21,4 @@ QFont DialogFont();
 // The LCD's text font: Arial bold, 12 pixels high, 6 pixels wide on average.
 QFont LcdFont();
 
-}  // namespace tavopanel
+} // namespace tavopanel

@@ -15,4 +15,4 @@ QPixmap PanelBitmap(int resource);
 // The program icon in all its sizes.
 QIcon PanelIcon();
 
-}  // namespace tavopanel
+} // namespace tavopanel

@@ -7,8 +7,14 @@
 
 namespace tavopanel {
 
-inline QRect ToQRect(const PixelRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+inline QRect ToQRect(const PixelRect &r)
+{
+    return QRect(r.left, r.top, r.Width(), r.Height());
+}
 
-inline QRect Place(const DialogRect& units) { return ToQRect(DialogRectToPixels(units)); }
+inline QRect Place(const DialogRect &units)
+{
+    return ToQRect(DialogRectToPixels(units));
+}
 
-}  // namespace tavopanel
+} // namespace tavopanel

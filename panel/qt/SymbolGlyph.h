@@ -11,11 +11,11 @@
 namespace tavopanel {
 
 // True for the faces whose characters this class draws.
-bool IsSymbolFace(const QString& face);
+bool IsSymbolFace(const QString &face);
 
 // Draws `symbol` of `face` centred in the line box, sized for a font of
 // `pixelHeight` pixels.
-void PaintSymbol(QPainter& painter, const QRect& lineBox, const QString& face, int symbol,
-                 int pixelHeight, const QColor& colour);
+void PaintSymbol(QPainter &painter, const QRect &lineBox, const QString &face, int symbol,
+                 int pixelHeight, const QColor &colour);
 
-}  // namespace tavopanel
+} // namespace tavopanel

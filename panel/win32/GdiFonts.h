@@ -11,15 +11,15 @@
 namespace tavopanel {
 
 struct GdiFont {
-  HFONT font = nullptr;
-  std::wstring faceAsked;
-  std::wstring faceSelected;  // as GDI reports it once selected into a DC
-  bool IsFaceAsked() const;
+    HFONT font = nullptr;
+    std::wstring faceAsked;
+    std::wstring faceSelected; // as GDI reports it once selected into a DC
+    bool IsFaceAsked() const;
 };
 
 // A font by character height (negative: pixels), weight and face, with the
 // default character set. Arial is replaced when GDI gives another face.
-GdiFont MakeGdiFont(int height, int weight, const std::wstring& face);
+GdiFont MakeGdiFont(int height, int weight, const std::wstring &face);
 
 // The LCD's text font: Arial bold, 12 pixels high, 6 wide on average.
 GdiFont MakeLcdFont();
@@ -28,6 +28,6 @@ GdiFont MakeLcdFont();
 std::wstring SelectedFace(HFONT font);
 
 // True for the symbol faces whose characters the panel draws as shapes.
-bool IsSymbolFace(const std::wstring& face);
+bool IsSymbolFace(const std::wstring &face);
 
-}  // namespace tavopanel
+} // namespace tavopanel

@@ -13,7 +13,7 @@ namespace tavopanel {
 
 // Draws `symbol` of `face` centred in the line box, sized for a font of
 // `pixelHeight` pixels, filled with `colour`.
-void DrawSymbolShape(HDC dc, const PixelRect& lineBox, const std::wstring& face, int symbol,
+void DrawSymbolShape(HDC dc, const PixelRect &lineBox, const std::wstring &face, int symbol,
                      int pixelHeight, COLORREF colour);
 
-}  // namespace tavopanel
+} // namespace tavopanel

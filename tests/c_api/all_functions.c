@@ -94,8 +94,8 @@ uint32_t tavo_call_every_function(void)
     r |= TavoGetDataFieldPtr(handle, entries, 2, 1001, &field, &value);
     r |= TavoGetDataFieldPtrRaw(handle, entries, 0, 1, &field, &value);
     r |= TavoGetUDPMaxBytes(handle, &value);
-    r |= TavoGetEncoderData(axes[1], &status16, &position, &ref1, &ref2, &distanceCoded,
-                            &timestamp, &triggerCounter, &signalA, &signalB);
+    r |= TavoGetEncoderData(axes[1], &status16, &position, &ref1, &ref2, &distanceCoded, &timestamp,
+                            &triggerCounter, &signalA, &signalB);
     r |= TavoClearPowerSupplyError(axes[0]);
     r |= TavoClearLostTriggerError(axes[0]);
     r |= TavoClearEncoderErrors(axes[0]);

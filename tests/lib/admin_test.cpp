@@ -61,7 +61,9 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ConnectionCount,
                          ::testing::Values(CountCase{0, 0}, CountCase{12, 0}, CountCase{13, 1},
                                            CountCase{30, 2}, CountCase{104, 8}, CountCase{117, 8},
                                            CountCase{130, 8}),
-                         [](const auto &info) { return std::to_string(info.param.replyBytes) + "Bytes"; });
+                         [](const auto &info) {
+                             return std::to_string(info.param.replyBytes) + "Bytes";
+                         });
 
 struct ListCase {
     uint32_t listed;   // entries in the reply
@@ -125,7 +127,8 @@ TEST_P(KillStatus, SwitchesTheKillPermissionAroundTheRequest)
 {
     device.reply(cmd::KillOther, {GetParam().status});
     EXPECT_EQ(TavoTerminateConnection(handle, 5), GetParam().result);
-    EXPECT_EQ(Codes(), (std::vector<uint32_t>{cmd::EnDisableKill, cmd::KillOther, cmd::EnDisableKill}));
+    EXPECT_EQ(Codes(),
+              (std::vector<uint32_t>{cmd::EnDisableKill, cmd::KillOther, cmd::EnDisableKill}));
     EXPECT_EQ(Sent(cmd::EnDisableKill), (std::vector<Bytes>{{1}, {0}}));
     EXPECT_EQ(Sent(cmd::KillOther), (std::vector<Bytes>{{5}}));
 }

@@ -16,12 +16,14 @@ using AxesOnEmulator = EmulatorChannelTest;
 TEST_F(AxesOnEmulator, InitAxisConfiguresTheInputOfItsAxis)
 {
     ASSERT_EQ(TavoInitAxis(axes[2], 9, 1, 2, 0xCAFEF00D, 0x12345678, 1, 0, 1, 1, 77), 0u);
-    const auto input = FromModel<tavosim::AxisState>([](DeviceModel &m) { return m.state.axes[2]; });
+    const auto input =
+        FromModel<tavosim::AxisState>([](DeviceModel &m) { return m.state.axes[2]; });
     EXPECT_EQ(input.inputFlags, 0x428901u);
     EXPECT_EQ(input.inputValue1, 0xCAFEF00Du);
     EXPECT_EQ(input.inputValue2, 0x5678u);
     EXPECT_EQ(input.inputValue3, 77u);
-    const auto untouched = FromModel<uint32_t>([](DeviceModel &m) { return m.state.axes[0].inputFlags; });
+    const auto untouched =
+        FromModel<uint32_t>([](DeviceModel &m) { return m.state.axes[0].inputFlags; });
     EXPECT_EQ(untouched, 0u);
 }
 
@@ -34,7 +36,8 @@ TEST_F(AxesOnEmulator, InitAxisClearsEncoderErrorsAndLatchesOnEitherKindOfInput)
             m.state.axes[axis].latchBits = 0x07;
         });
         ASSERT_EQ(TavoInitAxis(axes[axis], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), 0u);
-        const auto state = FromModel<tavosim::AxisState>([&](DeviceModel &m) { return m.state.axes[axis]; });
+        const auto state =
+            FromModel<tavosim::AxisState>([&](DeviceModel &m) { return m.state.axes[axis]; });
         EXPECT_EQ(state.errorMask, 0x02); // the encoder errors only
         EXPECT_EQ(state.latchBits, 0);
     }
@@ -56,7 +59,8 @@ TEST_F(AxesOnEmulator, PositionsFollowTheAxisAndItsCounter)
     MoveTo(0, -123456 + 5000);
     ASSERT_EQ(TavoGetPosition(axes[0], &status, &position), 0u);
     EXPECT_EQ(position, 5000);
-    const auto counter = FromModel<int64_t>([](DeviceModel &m) { return m.state.axes[0].counter(); });
+    const auto counter =
+        FromModel<int64_t>([](DeviceModel &m) { return m.state.axes[0].counter(); });
     EXPECT_EQ(position, counter);
 
     double units = 0;
@@ -71,11 +75,13 @@ TEST_F(AxesOnEmulator, AMovingAxisIsReadBetweenTheModelsPositionsBeforeAndAfter)
     });
     int64_t previous = 0;
     for (int i = 0; i < 5; ++i) {
-        const auto before = FromModel<int64_t>([](DeviceModel &m) { return m.state.axes[2].counter(); });
+        const auto before =
+            FromModel<int64_t>([](DeviceModel &m) { return m.state.axes[2].counter(); });
         uint16_t status = 0;
         int64_t position = 0;
         ASSERT_EQ(TavoGetPosition(axes[2], &status, &position), 0u);
-        const auto after = FromModel<int64_t>([](DeviceModel &m) { return m.state.axes[2].counter(); });
+        const auto after =
+            FromModel<int64_t>([](DeviceModel &m) { return m.state.axes[2].counter(); });
         EXPECT_LE(position, before);
         EXPECT_GE(position, after);
         if (i > 0) {
@@ -139,7 +145,8 @@ TEST_F(AxesOnEmulator, ErrorClearsReachTheirErrorBits)
         EXPECT_EQ(errors(axis), 0x00);
     }
     // The serial encoder's message exists on a serial input only.
-    emu.withModel([](DeviceModel &m) { m.state.axes[0].errorMask = m.state.axes[1].errorMask = 0x08; });
+    emu.withModel(
+        [](DeviceModel &m) { m.state.axes[0].errorMask = m.state.axes[1].errorMask = 0x08; });
     EXPECT_EQ(TavoClearVenorErrorMsg(axes[0]), Tavo_InvChannel);
     EXPECT_EQ(errors(0), 0x08);
     EXPECT_EQ(TavoClearVenorErrorMsg(axes[1]), 0u);
@@ -163,7 +170,8 @@ TEST_F(AxesOnEmulator, InitAxisSendsNoInputConfigWithoutAWorkingSupply)
 
     ASSERT_EQ(TavoClearPowerSupplyError(axes[0]), 0u);
     EXPECT_EQ(TavoInitAxis(axes[0], 3, 1, 0, 1, 2, 0, 0, 1, 0, 3), 0u);
-    EXPECT_EQ(FromModel<uint32_t>([](DeviceModel &m) { return m.state.axes[0].inputFlags; }), 0x301u);
+    EXPECT_EQ(FromModel<uint32_t>([](DeviceModel &m) { return m.state.axes[0].inputFlags; }),
+              0x301u);
 }
 
 } // namespace

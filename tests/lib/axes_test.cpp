@@ -17,7 +17,10 @@ namespace {
 
 class Axes : public ChannelTest {
 protected:
-    void SupplyIs(uint8_t active, uint8_t error) { device.reply(cmd::GetEncSupplyStatus, {active, error}); }
+    void SupplyIs(uint8_t active, uint8_t error)
+    {
+        device.reply(cmd::GetEncSupplyStatus, {active, error});
+    }
 
     // Answers of a successful TavoInitAxis after the supply query.
     void InitAxisSucceeds()
@@ -49,8 +52,11 @@ TEST_F(Axes, EachFunctionSendsItsRequestForEveryAxis)
     std::vector<uint8_t> position(8, 0);
     std::vector<uint8_t> channelData(36, 0);
     const AxisRequestCase cases[] = {
-        {"ClearCounter", TavoClearCounter, cmd::ClrPosCounter,
-         [](uint8_t, uint8_t mask) { return std::vector<uint8_t>{mask}; }, {0}},
+        {"ClearCounter",
+         TavoClearCounter,
+         cmd::ClrPosCounter,
+         [](uint8_t, uint8_t mask) { return std::vector<uint8_t>{mask}; },
+         {0}},
         {"GetPosition",
          [](int32_t a) {
              uint16_t s;
@@ -68,13 +74,25 @@ TEST_F(Axes, EachFunctionSendsItsRequestForEveryAxis)
          cmd::GetEncChannelData, [](uint8_t ch, uint8_t) { return std::vector<uint8_t>{ch}; },
          channelData},
         {"ClearPowerSupplyError", TavoClearPowerSupplyError, cmd::ClrVenorEncErrors,
-         [](uint8_t ch, uint8_t) { return std::vector<uint8_t>{ch, 1}; }, U32Reply(0)},
+         [](uint8_t ch, uint8_t) {
+             return std::vector<uint8_t>{ch, 1};
+         },
+         U32Reply(0)},
         {"ClearLostTriggerError", TavoClearLostTriggerError, cmd::ClrVenorEncErrors,
-         [](uint8_t ch, uint8_t) { return std::vector<uint8_t>{ch, 2}; }, U32Reply(0)},
+         [](uint8_t ch, uint8_t) {
+             return std::vector<uint8_t>{ch, 2};
+         },
+         U32Reply(0)},
         {"ClearVenorErrorMsg", TavoClearVenorErrorMsg, cmd::ClrVenorEncErrors,
-         [](uint8_t ch, uint8_t) { return std::vector<uint8_t>{ch, 8}; }, U32Reply(0)},
+         [](uint8_t ch, uint8_t) {
+             return std::vector<uint8_t>{ch, 8};
+         },
+         U32Reply(0)},
         {"ClearEncoderErrors", TavoClearEncoderErrors, cmd::ClrVenorEncErrors,
-         [](uint8_t ch, uint8_t) { return std::vector<uint8_t>{ch, 12}; }, U32Reply(0)},
+         [](uint8_t ch, uint8_t) {
+             return std::vector<uint8_t>{ch, 12};
+         },
+         U32Reply(0)},
     };
     for (const auto &c : cases) {
         device.reply(c.Code, c.Answer);
@@ -151,8 +169,8 @@ TEST_F(Axes, InitAxisPlacesEveryValueIntoInputConfig)
             const auto ch = static_cast<uint8_t>(axis + 1);
             const std::vector<Sent> expected{
                 {cmd::GetEncSupplyStatus, {}},
-                {cmd::InputConfig, InputConfigPayload(ch, c.Flags, c.Config[3], c.Config[4] & 0xFFFF,
-                                                  c.Config[9])},
+                {cmd::InputConfig,
+                 InputConfigPayload(ch, c.Flags, c.Config[3], c.Config[4] & 0xFFFF, c.Config[9])},
                 {cmd::ClrVenorEncErrors, {ch, 12}},
                 {cmd::ClrRefLatchStatus, {ch, 7}},
             };
@@ -165,8 +183,8 @@ TEST_F(Axes, InitAxisRefusesOutOfRangeValuesWithoutTraffic)
 {
     const uint32_t ok[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     // The first value out of range for each position that has a range.
-    const std::pair<int, uint32_t> bad[] = {{0, 16}, {1, 2}, {2, 3}, {5, 2}, {6, 2},
-                                            {7, 2},  {8, 2}, {0, 0xFFFFFFFF}, {2, 0x80000000}};
+    const std::pair<int, uint32_t> bad[] = {
+        {0, 16}, {1, 2}, {2, 3}, {5, 2}, {6, 2}, {7, 2}, {8, 2}, {0, 0xFFFFFFFF}, {2, 0x80000000}};
     for (auto [index, value] : bad) {
         uint32_t config[10];
         std::copy(std::begin(ok), std::end(ok), config);
@@ -275,7 +293,8 @@ TEST_F(Axes, ClearFunctionsReturnTheDeviceStatusUnchanged)
 
 TEST_F(Axes, ClearCounterMapsANonZeroReplyToInvalidChannel)
 {
-    const std::pair<uint8_t, uint32_t> cases[] = {{0, 0}, {1, Tavo_InvChannel}, {0xFF, Tavo_InvChannel}};
+    const std::pair<uint8_t, uint32_t> cases[] = {
+        {0, 0}, {1, Tavo_InvChannel}, {0xFF, Tavo_InvChannel}};
     for (auto [answer, result] : cases) {
         device.reply(cmd::ClrPosCounter, {answer});
         EXPECT_EQ(TavoClearCounter(axes[2]), result) << int(answer);
@@ -336,7 +355,8 @@ TEST_F(Axes, GetPositionReplyOfNeitherLayoutIsIllegal)
         device.reply(cmd::GetPosition, std::vector<uint8_t>(length, 0x11));
         uint16_t statusWord = 0x1111;
         int64_t position = 0x2222;
-        EXPECT_EQ(TavoGetPosition(axes[0], &statusWord, &position), Tavo_IllegalParameter) << length;
+        EXPECT_EQ(TavoGetPosition(axes[0], &statusWord, &position), Tavo_IllegalParameter)
+            << length;
     }
 }
 
@@ -364,15 +384,15 @@ struct EncoderOutputs {
 TEST_F(Axes, GetEncoderDataReadsEveryFieldOfTheDataLayout)
 {
     std::vector<uint8_t> p;
-    PutLE(p, 0xFEDC, 2);                     // TriggerCounter
-    PutLE(p, 0x8421, 2);                     // Status
-    PutLE(p, 0xFFFFFFFFF000ull, 6);          // Position -4096
-    PutLE(p, 0x89ABCDEF, 4);                 // Timestamp
-    PutLE(p, 0x000102030405ull, 6);          // ReferencePosition1
-    PutLE(p, 0x800000000000ull, 6);          // ReferencePosition2 -2^47
-    PutLE(p, 0xFFFFFFFFFFFFull, 6);          // DistanceCodedReferencePosition -1
-    PutLE(p, 0x1357, 2);                     // AnalogueEncoderSignalA
-    PutLE(p, 0xF00D, 2);                     // AnalogueEncoderSignalB
+    PutLE(p, 0xFEDC, 2);            // TriggerCounter
+    PutLE(p, 0x8421, 2);            // Status
+    PutLE(p, 0xFFFFFFFFF000ull, 6); // Position -4096
+    PutLE(p, 0x89ABCDEF, 4);        // Timestamp
+    PutLE(p, 0x000102030405ull, 6); // ReferencePosition1
+    PutLE(p, 0x800000000000ull, 6); // ReferencePosition2 -2^47
+    PutLE(p, 0xFFFFFFFFFFFFull, 6); // DistanceCodedReferencePosition -1
+    PutLE(p, 0x1357, 2);            // AnalogueEncoderSignalA
+    PutLE(p, 0xF00D, 2);            // AnalogueEncoderSignalB
     ASSERT_EQ(p.size(), 36u);
     device.reply(cmd::GetEncChannelData, p);
     EncoderOutputs out;
@@ -391,8 +411,8 @@ TEST_F(Axes, GetEncoderDataReadsEveryFieldOfTheDataLayout)
 TEST_F(Axes, GetEncoderDataMapsTheOneByteReply)
 {
     const std::pair<uint8_t, uint32_t> cases[] = {
-        {1, Tavo_InvChannel}, {2, Tavo_TimerTrgEn},      {3, Tavo_ExtTrgEn},
-        {4, Tavo_SoftRTEn},   {0, Tavo_InvalidResponse}, {5, Tavo_InvalidResponse},
+        {1, Tavo_InvChannel},         {2, Tavo_TimerTrgEn},      {3, Tavo_ExtTrgEn},
+        {4, Tavo_SoftRTEn},           {0, Tavo_InvalidResponse}, {5, Tavo_InvalidResponse},
         {0xFF, Tavo_InvalidResponse},
     };
     for (auto [answer, result] : cases) {
@@ -418,9 +438,12 @@ TEST(IncrPosToDouble, DividesCountsWithinFortyFourBitsBy4096)
 {
     const int64_t limit = int64_t{1} << 43;
     const std::pair<int64_t, double> cases[] = {
-        {0, 0.0},          {4096, 1.0},
-        {-4096, -1.0},     {1, 1.0 / 4096},
-        {-2048, -0.5},     {limit - 1, static_cast<double>(limit - 1) / 4096},
+        {0, 0.0},
+        {4096, 1.0},
+        {-4096, -1.0},
+        {1, 1.0 / 4096},
+        {-2048, -0.5},
+        {limit - 1, static_cast<double>(limit - 1) / 4096},
         {-limit, -static_cast<double>(limit) / 4096},
     };
     for (auto [count, expected] : cases) {

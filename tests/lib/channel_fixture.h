@@ -74,7 +74,7 @@ protected:
     void SetUp() override
     {
         device.reply(1033, {0x00, 0x00, 0x04, 0x01}); // interface version 1.4
-        device.reply(100, {});                         // CloseLink
+        device.reply(100, {});                        // CloseLink
         OpenHandles(device.addressHostOrder());
         device.clearLog();
     }

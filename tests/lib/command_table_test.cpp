@@ -27,14 +27,35 @@ struct RowCase {
     std::vector<Param> Reply;
 };
 
-void PrintTo(const RowCase &c, std::ostream *os) { *os << c.Name; }
+void PrintTo(const RowCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
 
-Param u8(int32_t offset, const char *name) { return {PT_U8, offset, 1, name}; }
-Param u16(int32_t offset, const char *name) { return {PT_U16, offset, 2, name}; }
-Param u24(int32_t offset, const char *name) { return {PT_U24, offset, 3, name}; }
-Param u32(int32_t offset, const char *name) { return {PT_U32, offset, 4, name}; }
-Param pos48(int32_t offset, const char *name) { return {PT_Pos48, offset, 6, name}; }
-Param bytes(int32_t offset, int32_t size, const char *name) { return {PT_Bytes, offset, size, name}; }
+Param u8(int32_t offset, const char *name)
+{
+    return {PT_U8, offset, 1, name};
+}
+Param u16(int32_t offset, const char *name)
+{
+    return {PT_U16, offset, 2, name};
+}
+Param u24(int32_t offset, const char *name)
+{
+    return {PT_U24, offset, 3, name};
+}
+Param u32(int32_t offset, const char *name)
+{
+    return {PT_U32, offset, 4, name};
+}
+Param pos48(int32_t offset, const char *name)
+{
+    return {PT_Pos48, offset, 6, name};
+}
+Param bytes(int32_t offset, int32_t size, const char *name)
+{
+    return {PT_Bytes, offset, size, name};
+}
 
 RowCase row(CommandIndex index, const char *name, uint32_t code, std::vector<Param> request,
             std::vector<Param> reply)
@@ -122,7 +143,8 @@ const std::vector<RowCase> &rows()
         row(Cmd_EnDisEncSupply, "EnDisEncSupply", 978, {u8(0, "Channel")}, {u8(0, "Active")}),
         row(Cmd_SetEncSupply, "SetEncSupply", 996, {u8(0, "Channel"), u8(1, "Supply")},
             {u32(0, "Status")}),
-        row(Cmd_GetEncSupplyStatus, "GetEncSupplyStatus", 997, {}, {u8(0, "Active"), u8(1, "Error")}),
+        row(Cmd_GetEncSupplyStatus, "GetEncSupplyStatus", 997, {},
+            {u8(0, "Active"), u8(1, "Error")}),
         row(Cmd_ClrPosCounter, "ClrPosCounter", 982, {u8(0, "Channel")}, {u8(0, "Active")}),
         row(Cmd_EnDisCompensation, "EnDisCompensation", 983,
             {u8(0, "Channel"), u8(1, "Compensation")}, {u32(0, "Status")}),
@@ -165,9 +187,11 @@ const std::vector<RowCase> &rows()
         row(Cmd_SetMeasDisplay, "SetMeasDisplay", 1554, {u8(0, "meas_displ")}, {u8(0, "Status")}),
         row(Cmd_SetDisplayMode, "SetDisplayMode", 1555, {u8(0, "displ_mode")}, {u8(0, "Status")}),
         row(Cmd_GetDisplayMode, "GetDisplayMode", 1556, {}, {u8(0, "displ_mode")}),
-        row(Cmd_GetTemperature, "GetTemperature", 1540, {}, {u16(0, "Status"), pos48(2, "Position")}),
+        row(Cmd_GetTemperature, "GetTemperature", 1540, {},
+            {u16(0, "Status"), pos48(2, "Position")}),
         row(Cmd_SetCompensation, "SetCompensation", 1539, {u8(0, "mode")}, {u8(0, "Status")}),
-        row(Cmd_GetDisplayedPosition, "GetDisplayedPosition", 1563, {}, {bytes(0, 24, "displ_pos")}),
+        row(Cmd_GetDisplayedPosition, "GetDisplayedPosition", 1563, {},
+            {bytes(0, 24, "displ_pos")}),
         row(Cmd_GetPositionInfo, "GetPositionInfo", 1542, {},
             {u16(0, "StatusWord"), pos48(2, "Position"), bytes(8, 24, "add_info")}),
         row(Cmd_Get_SPC_Value, "Get_SPC_Value", 1561, {}, {bytes(0, -1, "SPC_Values")}),
@@ -190,10 +214,12 @@ const std::vector<RowCase> &rows()
 
 class CommandRow : public testing::TestWithParam<RowCase> {};
 
-void expectParams(const ParamDescriptor *slots, const std::vector<Param> &expected, const char *side)
+void expectParams(const ParamDescriptor *slots, const std::vector<Param> &expected,
+                  const char *side)
 {
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(std::string(side) + " parameter " + std::to_string(i) + " " + expected[i].Name);
+        SCOPED_TRACE(std::string(side) + " parameter " + std::to_string(i) + " " +
+                     expected[i].Name);
         EXPECT_EQ(slots[i].Type, expected[i].Type);
         EXPECT_EQ(slots[i].Offset, expected[i].Offset);
         EXPECT_EQ(slots[i].Size, expected[i].Size);
@@ -216,7 +242,9 @@ TEST_P(CommandRow, MatchesTheDeviceLayout)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CommandRow, testing::ValuesIn(rows()),
-                         [](const testing::TestParamInfo<RowCase> &info) { return info.param.Name; });
+                         [](const testing::TestParamInfo<RowCase> &info) {
+                             return info.param.Name;
+                         });
 
 // The cases above stand in table order, one per row, so none is left out.
 TEST(CommandTable, EveryRowHasItsCase)
@@ -230,7 +258,8 @@ TEST(CommandTable, EveryRowHasItsCase)
 // on the count, not the slot, but the table keeps the device's convention.
 TEST(CommandTable, EmptySidesCarryThePlaceholder)
 {
-    for (CommandIndex index : {Cmd_CloseLink, Cmd_ResetTavo, Cmd_RequestMaster, Cmd_ResetTimestCount}) {
+    for (CommandIndex index :
+         {Cmd_CloseLink, Cmd_ResetTavo, Cmd_RequestMaster, Cmd_ResetTimestCount}) {
         const CommandDescriptor &d = Commands[index];
         SCOPED_TRACE(d.Name);
         const ParamDescriptor &empty = d.RequestCount == 0 ? d.Request[0] : d.Reply[0];

@@ -82,7 +82,9 @@ TEST_P(AxisCount, MakesAtMostThreeHandlesOnTheAxesInOrder)
 INSTANTIATE_TEST_SUITE_P(Lengths, AxisCount,
                          ::testing::Values(AxisCountCase{0, 0}, AxisCountCase{1, 1},
                                            AxisCountCase{3, 3}, AxisCountCase{5, 3}),
-                         [](const auto &info) { return "Reported" + std::to_string(info.param.length); });
+                         [](const auto &info) {
+                             return "Reported" + std::to_string(info.param.length);
+                         });
 
 TEST_F(ConnectionTest, GetIOMakesAtMostFourInputAndFourOutputHandles)
 {
@@ -197,14 +199,14 @@ TEST_P(PortHandleShortage, GivesBackEveryHandleOfTheCall)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shortages, PortHandleShortage,
-                         ::testing::Values(PortShortage{3, 4, 4},  // inputs do not fit
-                                           PortShortage{6, 4, 4},  // outputs do not fit
-                                           PortShortage{0, 1, 0},  // a full table
+                         ::testing::Values(PortShortage{3, 4, 4}, // inputs do not fit
+                                           PortShortage{6, 4, 4}, // outputs do not fit
+                                           PortShortage{0, 1, 0}, // a full table
                                            PortShortage{2, 2, 1}),
                          [](const auto &info) {
                              const PortShortage &c = info.param;
-                             return std::to_string(c.free) + "Free" + std::to_string(c.inputs) + "In" +
-                                    std::to_string(c.outputs) + "Out";
+                             return std::to_string(c.free) + "Free" + std::to_string(c.inputs) +
+                                    "In" + std::to_string(c.outputs) + "Out";
                          }); // the last output
 
 } // namespace

@@ -220,9 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StreamingCloseCase{0, {kRequestMaster, kEnDisableSoftRT, kReleaseMaster, kCloseLink}},
         StreamingCloseCase{1, {kEnDisableSoftRT, kReleaseMaster, kCloseLink}}),
-                         [](const auto &info) {
-                             return std::string(info.param.masterFlag != 0 ? "Master" : "NotMaster");
-                         });
+    [](const auto &info) {
+        return std::string(info.param.masterFlag != 0 ? "Master" : "NotMaster");
+    });
 
 TEST_F(StreamingConnection, CloseIgnoresRefusalsOfTheStreamingSwitch)
 {

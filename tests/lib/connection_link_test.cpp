@@ -27,7 +27,8 @@ protected:
 
     void EchoTestData()
     {
-        device.onRequest(kTestConnection, [](const tavosim::Frame &f) { return Reply::WithPayload(f.payload); });
+        device.onRequest(kTestConnection,
+                         [](const tavosim::Frame &f) { return Reply::WithPayload(f.payload); });
     }
 
     int32_t handle = 0;
@@ -68,9 +69,11 @@ TEST_F(OpenConnection, TestDataBeyondAFrameIsRefusedUnsent)
     const auto data = Pattern(1589);
     std::vector<uint8_t> echo(1589);
     int32_t echoed = -1;
-    EXPECT_EQ(TavoTestConnection(handle, data.data(), echo.data(), 1589, &echoed), Tavo_IllegalParameter);
+    EXPECT_EQ(TavoTestConnection(handle, data.data(), echo.data(), 1589, &echoed),
+              Tavo_IllegalParameter);
     EXPECT_EQ(echoed, 0);
-    EXPECT_EQ(TavoTestConnection(handle, data.data(), echo.data(), -1, &echoed), Tavo_IllegalParameter);
+    EXPECT_EQ(TavoTestConnection(handle, data.data(), echo.data(), -1, &echoed),
+              Tavo_IllegalParameter);
     EXPECT_EQ(device.requestCount(), 0u);
 }
 
@@ -191,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"Silent", Reply::NoAnswer(), Tavo_ConnTimeout, 2},
                       StatusCase{"Reset", Reply::CloseRst(), Tavo_ConnReset, 3},
                       StatusCase{"Closed", Reply::CloseFin(), Tavo_ConnReset, 3},
-                      StatusCase{"BadLength", Reply::WithPayload({}).withLength(4), Tavo_InvalidResponse, 4}),
+                      StatusCase{"BadLength", Reply::WithPayload({}).withLength(4),
+                                 Tavo_InvalidResponse, 4}),
     [](const ::testing::TestParamInfo<StatusCase> &info) { return std::string(info.param.name); });
 
 // The master role and the streaming switch: the device's Status decides,
@@ -227,23 +231,44 @@ TEST_P(MasterRole, StatusDecidesAndMasterFlagFollows)
     EXPECT_EQ(log[0].frame.payload, c.request);
 }
 
-uint32_t RequestMaster(Connection &c) { return TavoCmd_RequestMaster(c); }
-uint32_t ReleaseMaster(Connection &c) { return TavoCmd_ReleaseMaster(c); }
-uint32_t SoftRTOn(Connection &c) { return TavoCmd_EnDisSoftRT(c, 1); }
-uint32_t SoftRTOff(Connection &c) { return TavoCmd_EnDisSoftRT(c, 0); }
+uint32_t RequestMaster(Connection &c)
+{
+    return TavoCmd_RequestMaster(c);
+}
+uint32_t ReleaseMaster(Connection &c)
+{
+    return TavoCmd_ReleaseMaster(c);
+}
+uint32_t SoftRTOn(Connection &c)
+{
+    return TavoCmd_EnDisSoftRT(c, 1);
+}
+uint32_t SoftRTOff(Connection &c)
+{
+    return TavoCmd_EnDisSoftRT(c, 0);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, MasterRole,
     ::testing::Values(
         MasterCase{"RequestGranted", kRequestMaster, U32(0), RequestMaster, 0, 0, 1, {}},
-        MasterCase{"RequestRefused", kRequestMaster, U32(1), RequestMaster, 0, Tavo_AccNotAllowed, 0, {}},
-        MasterCase{"RequestRefusedHighByte", kRequestMaster, U32(0x01000000), RequestMaster, 0,
-                   Tavo_AccNotAllowed, 0, {}},
+        MasterCase{
+            "RequestRefused", kRequestMaster, U32(1), RequestMaster, 0, Tavo_AccNotAllowed, 0, {}},
+        MasterCase{"RequestRefusedHighByte",
+                   kRequestMaster,
+                   U32(0x01000000),
+                   RequestMaster,
+                   0,
+                   Tavo_AccNotAllowed,
+                   0,
+                   {}},
         MasterCase{"ReleaseGranted", kReleaseMaster, U32(0), ReleaseMaster, 1, 0, 0, {}},
-        MasterCase{"ReleaseRefused", kReleaseMaster, U32(2), ReleaseMaster, 1, Tavo_AccNotAllowed, 1, {}},
+        MasterCase{
+            "ReleaseRefused", kReleaseMaster, U32(2), ReleaseMaster, 1, Tavo_AccNotAllowed, 1, {}},
         MasterCase{"SoftRTOn", kEnDisableSoftRT, {0}, SoftRTOn, 1, 0, 0, {1}},
         MasterCase{"SoftRTOff", kEnDisableSoftRT, {0}, SoftRTOff, 1, 0, 0, {0}},
-        MasterCase{"SoftRTRefused", kEnDisableSoftRT, {1}, SoftRTOn, 1, Tavo_AccNotAllowed, 1, {1}}),
+        MasterCase{
+            "SoftRTRefused", kEnDisableSoftRT, {1}, SoftRTOn, 1, Tavo_AccNotAllowed, 1, {1}}),
     [](const ::testing::TestParamInfo<MasterCase> &info) { return std::string(info.param.name); });
 
 TEST_F(OpenConnection, WrapperExchangeErrorsPassUnchanged)

@@ -116,7 +116,8 @@ TEST_P(VersionText, IsZeroPaddedAndCutToTheBuffer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, VersionText,
-                         ::testing::Values(TextCase{1234, 50, "00001234"}, TextCase{1234, 9, "00001234"},
+                         ::testing::Values(TextCase{1234, 50, "00001234"},
+                                           TextCase{1234, 9, "00001234"},
                                            TextCase{1234, 8, "0000123"}, TextCase{1234, 1, ""},
                                            TextCase{0, 50, "00000000"},
                                            TextCase{123456789, 50, "123456789"}),
@@ -142,7 +143,8 @@ TEST_F(ConnectionTest, VersionTextIsKeptWhenTheInterfaceCheckFails)
     device.reply(kGetInterfaceVersion, InterfaceVersion(1, 3));
     char text[50] = {};
     int32_t handle = -1;
-    EXPECT_EQ(TavoOpen(device.addressHostOrder(), &handle, 1000, text, sizeof text), Tavo_IFVersionInv);
+    EXPECT_EQ(TavoOpen(device.addressHostOrder(), &handle, 1000, text, sizeof text),
+              Tavo_IFVersionInv);
     EXPECT_EQ(handle, 0);
     EXPECT_STREQ(text, "00001234");
 }
@@ -193,14 +195,16 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, FailedOpen,
     ::testing::Values(
         FailureCase{"VersionRefused",
-                    [](tavosim::ScriptedDevice &d) { d.script(kGetVersion, Reply::ErrorFrame()); }, true,
-                    Tavo_FuncNotSupp},
-        FailureCase{"VersionReset",
-                    [](tavosim::ScriptedDevice &d) { d.scriptOnce(kGetVersion, Reply::CloseRst()); },
-                    true, Tavo_ConnReset},
-        FailureCase{"VersionTooShort",
-                    [](tavosim::ScriptedDevice &d) { d.script(kGetVersion, Reply::WithPayload({1})); },
-                    true, Tavo_IllegalParameter},
+                    [](tavosim::ScriptedDevice &d) { d.script(kGetVersion, Reply::ErrorFrame()); },
+                    true, Tavo_FuncNotSupp},
+        FailureCase{
+            "VersionReset",
+            [](tavosim::ScriptedDevice &d) { d.scriptOnce(kGetVersion, Reply::CloseRst()); }, true,
+            Tavo_ConnReset},
+        FailureCase{
+            "VersionTooShort",
+            [](tavosim::ScriptedDevice &d) { d.script(kGetVersion, Reply::WithPayload({1})); },
+            true, Tavo_IllegalParameter},
         FailureCase{"InterfaceRefused",
                     [](tavosim::ScriptedDevice &d) {
                         d.scriptOnce(kGetInterfaceVersion, Reply::ErrorFrame(0xC0000001u));
@@ -213,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
                     false, Tavo_IFVersionInv},
         FailureCase{"InterfaceTooOld",
                     [](tavosim::ScriptedDevice &d) {
-                        d.scriptOnce(kGetInterfaceVersion, Reply::WithPayload(InterfaceVersion(1, 3)));
+                        d.scriptOnce(kGetInterfaceVersion,
+                                     Reply::WithPayload(InterfaceVersion(1, 3)));
                     },
                     true, Tavo_IFVersionInv}),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });

@@ -88,7 +88,8 @@ protected:
     // them all end, so that its side of the sockets is closed too.
     bool DeviceSawClosed(size_t connections)
     {
-        return device.waitForAccepted(connections, 5s) && device.waitForDisconnects(connections, 5s);
+        return device.waitForAccepted(connections, 5s) &&
+               device.waitForDisconnects(connections, 5s);
     }
 
     tavosim::ScriptedDevice device;

@@ -38,7 +38,8 @@ public:
         const int one = 1;
         ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         const sockaddr_in sa = Address();
-        ok_ = listener_ >= 0 && ::bind(listener_, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) == 0 &&
+        ok_ = listener_ >= 0 &&
+              ::bind(listener_, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) == 0 &&
               ::listen(listener_, 0) == 0;
         // A backlog of 0 holds one connection that is never accepted.
         filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -98,7 +99,9 @@ INSTANTIATE_TEST_SUITE_P(Normalised, ConnectTimeout,
                                            ConnectCase{-30, 90, 2500}, ConnectCase{400, 380, 2800}),
                          [](const auto &info) {
                              const int32_t v = info.param.timeout;
-                             return (v < 0 ? "Minus" + std::to_string(-int64_t{v}) : std::to_string(v)) + "Ms";
+                             return (v < 0 ? "Minus" + std::to_string(-int64_t{v})
+                                           : std::to_string(v)) +
+                                    "Ms";
                          });
 
 // The send and receive time-outs of the connection's command socket.
@@ -142,14 +145,14 @@ TEST_P(SetTimeout, SetsBothSocketTimeoutsToAtLeast100)
     EXPECT_EQ(TavoClose(handle), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, SetTimeout,
-                         ::testing::Values(TimeoutCase{20, 100}, TimeoutCase{-1, 100}, TimeoutCase{0, 100},
-                                           TimeoutCase{100, 100}, TimeoutCase{250, 250},
-                                           TimeoutCase{12345, 12345}),
-                         [](const auto &info) {
-                             const int32_t v = info.param.given;
-                             return (v < 0 ? "Minus" + std::to_string(-int64_t{v}) : std::to_string(v)) + "Ms";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Values, SetTimeout,
+    ::testing::Values(TimeoutCase{20, 100}, TimeoutCase{-1, 100}, TimeoutCase{0, 100},
+                      TimeoutCase{100, 100}, TimeoutCase{250, 250}, TimeoutCase{12345, 12345}),
+    [](const auto &info) {
+        const int32_t v = info.param.given;
+        return (v < 0 ? "Minus" + std::to_string(-int64_t{v}) : std::to_string(v)) + "Ms";
+    });
 
 TEST_F(ConnectionTest, SilentDeviceIsWaitedForTheShortestTimeout)
 {
@@ -160,7 +163,7 @@ TEST_F(ConnectionTest, SilentDeviceIsWaitedForTheShortestTimeout)
     const auto start = Clock::now();
     EXPECT_EQ(TavoGetInterfaceVersion(handle, &word), Tavo_ConnTimeout);
     const int64_t elapsed = MillisSince(start);
-    EXPECT_GE(elapsed, 80); // not 20 ms
+    EXPECT_GE(elapsed, 80);   // not 20 ms
     EXPECT_LT(elapsed, 2500); // not the 3000 ms of a new connection
     EXPECT_EQ(TavoClose(handle), 0u);
 }
@@ -198,7 +201,8 @@ struct TalkativeCase {
     Reply reply;
 };
 
-class TalkativeDevice : public ConnectionTest, public ::testing::WithParamInterface<TalkativeCase> {};
+class TalkativeDevice : public ConnectionTest,
+                        public ::testing::WithParamInterface<TalkativeCase> {};
 
 // However the device goes on sending, the wait for the reply ends at the
 // time-out counted from its start.
@@ -223,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, TalkativeDevice,
     ::testing::Values(
         // A frame with another counter every 100 ms, for 10 s.
-        TalkativeCase{"EndlessStaleFrames", Reply::RawBytes(StaleFrames(100, 4)).chunked(16, 100ms)},
+        TalkativeCase{"EndlessStaleFrames",
+                      Reply::RawBytes(StaleFrames(100, 4)).chunked(16, 100ms)},
         // Full-size frames back to back, for about 3 s.
         TalkativeCase{"FullSizeStaleFrames",
                       Reply::RawBytes(StaleFrames(2500, 1588)).chunked(1600, 1ms)},
@@ -254,8 +259,9 @@ TEST_F(ConnectionTest, PackagedReadCannotBeHeldBetweenPackages)
     std::vector<uint8_t> buffer(4000);
     int32_t length = -1;
     const auto start = Clock::now();
-    EXPECT_EQ(TavoGet_ParameterList(handle, buffer.data(), static_cast<int32_t>(buffer.size()), &length),
-              Tavo_ConnTimeout);
+    EXPECT_EQ(
+        TavoGet_ParameterList(handle, buffer.data(), static_cast<int32_t>(buffer.size()), &length),
+        Tavo_ConnTimeout);
     EXPECT_LT(MillisSince(start), kShortTimeout + 100 + kMargin);
     TavoClose(handle);
 }
@@ -266,7 +272,8 @@ TEST_F(ConnectionTest, CloseFromAnotherThreadReturnsWithinTwiceTheTimeout)
 {
     const int32_t handle = Open();
     ASSERT_EQ(TavoSetTimeout(handle, kShortTimeout), 0u);
-    device.scriptOnce(kGetInterfaceVersion, Reply::RawBytes(StaleFrames(100, 4)).chunked(16, 100ms));
+    device.scriptOnce(kGetInterfaceVersion,
+                      Reply::RawBytes(StaleFrames(100, 4)).chunked(16, 100ms));
     const size_t before = device.requestCount();
     std::thread caller([&] {
         uint32_t word = 0;
@@ -283,7 +290,7 @@ TEST_F(ConnectionTest, CloseFromAnotherThreadReturnsWithinTwiceTheTimeout)
 
 struct CutCase {
     const char *name;
-    size_t chunk; // the reply arrives in pieces of this size...
+    size_t chunk;                    // the reply arrives in pieces of this size...
     std::chrono::milliseconds pause; // ...this far apart
 };
 

@@ -73,7 +73,8 @@ TEST_F(Display, CompensationTakesZeroOrOneAndMapsBothRefusals)
             device.reply(cmd::SetCompensation, {s.status});
             device.clearLog();
             EXPECT_EQ(TavoEnable_TmpCompensation(handle, value), s.result) << int(s.status);
-            EXPECT_EQ(Sent(cmd::SetCompensation), std::vector<Bytes>{{static_cast<uint8_t>(value)}});
+            EXPECT_EQ(Sent(cmd::SetCompensation),
+                      std::vector<Bytes>{{static_cast<uint8_t>(value)}});
         }
     device.clearLog();
     for (int32_t value : {2, 0x100, -1})
@@ -320,8 +321,8 @@ std::vector<Call> ConnectionCalls()
                              uint8_t out[24];
                              return f(h, out);
                          }});
-    calls.push_back({"Enable_TmpCompensation",
-                     [](int32_t h) { return TavoEnable_TmpCompensation(h, 1); }});
+    calls.push_back(
+        {"Enable_TmpCompensation", [](int32_t h) { return TavoEnable_TmpCompensation(h, 1); }});
     calls.push_back({"GetErrorMessage", [](int32_t h) {
                          char text[8];
                          return TavoGetErrorMessage(h, text, sizeof text);
@@ -351,11 +352,13 @@ std::vector<Call> ConnectionCalls()
 std::vector<Call> AxisCalls()
 {
     return {
-        {"GetRefMode", [](int32_t a) {
+        {"GetRefMode",
+         [](int32_t a) {
              int32_t active;
              return TavoGetRefMode(a, &active);
          }},
-        {"GetAxisInfo", [](int32_t a) {
+        {"GetAxisInfo",
+         [](int32_t a) {
              int32_t i, e, k;
              return TavoGetAxisInfo(a, &i, &e, &k);
          }},
@@ -364,9 +367,9 @@ std::vector<Call> AxisCalls()
 
 TEST_F(Display, EveryFunctionPassesDeviceErrorFramesThrough)
 {
-    for (const uint32_t code : {1539u, 1540u, 1541u, 1542u, 1543u, 1544u, 1545u, 1546u, 1547u,
-                                1548u, 1549u, 1550u, 1551u, 1552u, 1553u, 1554u, 1555u, 1556u,
-                                1563u})
+    for (const uint32_t code :
+         {1539u, 1540u, 1541u, 1542u, 1543u, 1544u, 1545u, 1546u, 1547u, 1548u, 1549u, 1550u, 1551u,
+          1552u, 1553u, 1554u, 1555u, 1556u, 1563u})
         device.script(code, Reply::ErrorFrame(0xC0000000u));
     for (const Call &c : ConnectionCalls())
         EXPECT_EQ(c.Run(handle), Tavo_FuncNotSupp) << c.Name;

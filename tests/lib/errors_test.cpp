@@ -23,7 +23,10 @@ const HeaderCode kHeaderCodes[] = {TAVO_RESULT_CODES(TAVO_HEADER_CODE)};
 
 constexpr char kPoison = '\x5a';
 
-std::vector<char> poisoned(std::size_t size) { return std::vector<char>(size, kPoison); }
+std::vector<char> poisoned(std::size_t size)
+{
+    return std::vector<char>(size, kPoison);
+}
 
 bool allPoison(const std::vector<char> &buffer, std::size_t from = 0)
 {
@@ -89,7 +92,8 @@ TEST(ErrorInfo, MessagesKeepTheirFixedWording)
         {Tavo_SendError, "Error ocurred while sending data to the device"},
         {Tavo_ReceiveError, "Error ocurred while receiving data from the device"},
         {Tavo_InvalidHandle, "The handle passed to any Tavo* function is invalid"},
-        {Tavo_FieldNotAvail, "The data field requested is not available for the current connection"},
+        {Tavo_FieldNotAvail,
+         "The data field requested is not available for the current connection"},
         {Tavo_CantStoppMeasurement, "can not stopp series of measurement or SPC"},
         {Tavo_TmpCmpEn, "Temp. compensation is enabled"},
         {Tavo_InvCmpTable, "invalid compensation table"},
@@ -103,11 +107,13 @@ TEST(ErrorInfo, MessagesKeepTheirFixedWording)
 
 TEST(ErrorInfo, ZeroAndUnknownCodesAreIllegalAndTouchNothing)
 {
-    for (uint32_t code : {0u, 1u, 0x60000001u, 0x6000000bu, 0xa0000015u, 0xb000000eu, 0xffffffffu}) {
+    for (uint32_t code :
+         {0u, 1u, 0x60000001u, 0x6000000bu, 0xa0000015u, 0xb000000eu, 0xffffffffu}) {
         SCOPED_TRACE(code);
         std::vector<char> name = poisoned(20);
         std::vector<char> message = poisoned(20);
-        EXPECT_EQ(TavoGetErrorInfo(code, name.data(), 20, message.data(), 20), Tavo_IllegalParameter);
+        EXPECT_EQ(TavoGetErrorInfo(code, name.data(), 20, message.data(), 20),
+                  Tavo_IllegalParameter);
         EXPECT_TRUE(allPoison(name));
         EXPECT_TRUE(allPoison(message));
         EXPECT_EQ(Tavo_ErrorName(code), nullptr);
@@ -130,7 +136,8 @@ TEST(ErrorInfo, CutAtTheLengthBoundaryKeepsTheTerminatorInside)
         int32_t Size;
         const char *Expected;
     };
-    for (const Case &c : {Case{11, "Tavo_NoDat"}, Case{12, "Tavo_NoData"}, Case{13, "Tavo_NoData"}}) {
+    for (const Case &c :
+         {Case{11, "Tavo_NoDat"}, Case{12, "Tavo_NoData"}, Case{13, "Tavo_NoData"}}) {
         SCOPED_TRACE(c.Size);
         std::vector<char> name = poisoned(20);
         ASSERT_EQ(TavoGetErrorInfo(Tavo_NoData, name.data(), c.Size, nullptr, 0), 0u);

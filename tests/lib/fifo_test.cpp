@@ -216,19 +216,18 @@ TEST_P(FifoRunTest, RunOfTheOldestElements)
 
 INSTANTIATE_TEST_SUITE_P(
     Fifo, FifoRunTest,
-    ::testing::Values(
-        RunCase{"empty", 0, 0, 0, 4, Tavo_FIFOEmpty, 0, 0},
-        RunCase{"emptied after use", 3, 3, 0, 4, Tavo_FIFOEmpty, 0, 0},
-        RunCase{"all of a short FIFO", 3, 0, 0, 10, 0, 3, 1},
-        RunCase{"cut at the maximum", 3, 0, 0, 2, 0, 2, 1},
-        RunCase{"maximum 0", 3, 0, 0, 0, 0, 0, 0},
-        RunCase{"negative maximum", 3, 0, 0, -1, 0, 0, 0},
-        RunCase{"full: read 0, write 4", 4, 0, 0, 10, 0, 4, 1},
-        RunCase{"full: read 1, write 0", 1, 1, 4, 10, 0, 4, 2},
-        RunCase{"full across the end: read 3, write 2", 3, 3, 4, 10, 0, 2, 4},
-        RunCase{"wrap-around: read 3, write 1", 3, 3, 3, 10, 0, 2, 4},
-        RunCase{"oldest in the last slot: read 4, write 1", 4, 4, 2, 10, 0, 1, 5},
-        RunCase{"write index back at 0: read 2, write 0", 2, 2, 3, 10, 0, 3, 3}),
+    ::testing::Values(RunCase{"empty", 0, 0, 0, 4, Tavo_FIFOEmpty, 0, 0},
+                      RunCase{"emptied after use", 3, 3, 0, 4, Tavo_FIFOEmpty, 0, 0},
+                      RunCase{"all of a short FIFO", 3, 0, 0, 10, 0, 3, 1},
+                      RunCase{"cut at the maximum", 3, 0, 0, 2, 0, 2, 1},
+                      RunCase{"maximum 0", 3, 0, 0, 0, 0, 0, 0},
+                      RunCase{"negative maximum", 3, 0, 0, -1, 0, 0, 0},
+                      RunCase{"full: read 0, write 4", 4, 0, 0, 10, 0, 4, 1},
+                      RunCase{"full: read 1, write 0", 1, 1, 4, 10, 0, 4, 2},
+                      RunCase{"full across the end: read 3, write 2", 3, 3, 4, 10, 0, 2, 4},
+                      RunCase{"wrap-around: read 3, write 1", 3, 3, 3, 10, 0, 2, 4},
+                      RunCase{"oldest in the last slot: read 4, write 1", 4, 4, 2, 10, 0, 1, 5},
+                      RunCase{"write index back at 0: read 2, write 0", 2, 2, 3, 10, 0, 3, 3}),
     [](const ::testing::TestParamInfo<RunCase> &info) {
         std::string name;
         for (const char *p = info.param.what; *p; ++p)

@@ -45,7 +45,7 @@ TEST_F(FrontPanelOnEmulator, DigitsPressedAreShownUntilTheEntryIsLeft)
     EXPECT_EQ(Shown(), "        12.5");
     ASSERT_EQ(TavoSetKey(conn, 10), 0u); // C clears the entry
     EXPECT_EQ(Shown(), "           0");
-    ASSERT_EQ(TavoSetKey(conn, 13), 0u); // leaves it
+    ASSERT_EQ(TavoSetKey(conn, 13), 0u);                     // leaves it
     EXPECT_EQ(Shown().find('.') != std::string::npos, true); // the value display again
 }
 

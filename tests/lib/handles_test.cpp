@@ -99,7 +99,8 @@ TEST_F(HandleTable, ChildrenDieWithTheirParent)
     EXPECT_EQ(Tavo_RetrieveHandlePtr(a, &object), Tavo_InvalidHandle);
     EXPECT_EQ(Tavo_RetrieveHandlePtr(b, &object), Tavo_InvalidHandle);
     EXPECT_EQ(Tavo_RetrieveHandlePtr(c, &object), 0u);
-    EXPECT_EQ(Tavo_ReserveChildHandle(parent, &a, &objects[2], HandleKind_Axis), Tavo_InvalidHandle);
+    EXPECT_EQ(Tavo_ReserveChildHandle(parent, &a, &objects[2], HandleKind_Axis),
+              Tavo_InvalidHandle);
 }
 
 TEST_F(HandleTable, NumbersOutsideTheTableAreInvalid)

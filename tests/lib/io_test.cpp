@@ -211,8 +211,9 @@ TEST_F(Io, SupplyRequestsCarryAxisPlusOne)
         EXPECT_EQ(TavoSetPowerSupply(axes[axis], 1), 0u);
         EXPECT_EQ(TavoGetPowerSupplyStatus(axes[axis], &active, &error), 0u);
         const auto ch = static_cast<uint8_t>(axis + 1);
-        const std::vector<Sent> expected{
-            {cmd::SetEncSupply, {ch, 0}}, {cmd::SetEncSupply, {ch, 1}}, {cmd::GetEncSupplyStatus, {}}};
+        const std::vector<Sent> expected{{cmd::SetEncSupply, {ch, 0}},
+                                         {cmd::SetEncSupply, {ch, 1}},
+                                         {cmd::GetEncSupplyStatus, {}}};
         EXPECT_EQ(Requests(), expected);
     }
 }

@@ -138,7 +138,8 @@ TEST(Marshal, NumberIntoAVariableOfAnotherSizeIsRefusedAndTouchesNothing)
         uint8_t canary[16];
         std::fill(std::begin(canary), std::end(canary), 0xA5);
         EXPECT_EQ(TCP_GetParameter(b.get(), c.index, canary, c.length, 0), Tavo_IllegalParameter);
-        EXPECT_TRUE(std::all_of(std::begin(canary), std::end(canary), [](uint8_t x) { return x == 0xA5; }));
+        EXPECT_TRUE(
+            std::all_of(std::begin(canary), std::end(canary), [](uint8_t x) { return x == 0xA5; }));
     }
     // A 48-bit request field takes 8 bytes, an integer field 4.
     Buffer destination = Make(Cmd_SetDestIPforSoftRT);
@@ -176,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(Values, Pos48,
                                            PosCase{{0x00, 0x10, 0, 0, 0, 0}, 4096}),
                          [](const auto &info) {
                              const int64_t v = info.param.value;
-                             return (v < 0 ? "Minus" : "Plus") + std::to_string(v < 0 ? -(v + 1) + 1 : v);
+                             return (v < 0 ? "Minus" : "Plus") +
+                                    std::to_string(v < 0 ? -(v + 1) + 1 : v);
                          });
 
 TEST(Marshal, ExtraOffsetReadsRepeatedRecords)

@@ -77,8 +77,8 @@ class GetNetwork : public DeviceCall, public ::testing::WithParamInterface<Netwo
 TEST_P(GetNetwork, CopiesTheSettingsAndReducesTheFlag)
 {
     const NetworkReplyCase c = GetParam();
-    device.reply(cmd::GetCustomNetwork, ReplyBuilder().U32(0x0A000001u).U32(0xFF000000u)
-                                        .U32(0x0A0000FEu).U8(c.flag));
+    device.reply(cmd::GetCustomNetwork,
+                 ReplyBuilder().U32(0x0A000001u).U32(0xFF000000u).U32(0x0A0000FEu).U8(c.flag));
     uint32_t ip = 0, mask = 0, gw = 0;
     int32_t dhcp = -1;
     EXPECT_EQ(TavoGetNetwork(handle, &ip, &mask, &gw, &dhcp), c.result);
@@ -153,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SetHostnameStatus,
                                            StatusCase{255, Tavo_CantSaveHostn}),
                          StatusCaseName);
 
-class RestoreHostnameStatus : public DeviceCall, public ::testing::WithParamInterface<StatusCase> {};
+class RestoreHostnameStatus : public DeviceCall,
+                              public ::testing::WithParamInterface<StatusCase> {};
 
 TEST_P(RestoreHostnameStatus, MapsTheDeviceStatus)
 {
@@ -202,13 +203,16 @@ INSTANTIATE_TEST_SUITE_P(
         GetHostnameCase{"FitsExactly", kDevname, 8, 0, Preset(std::string("devname\0", 8))},
         GetHostnameCase{"CutToFour", kDevname, 4, 0, Preset(std::string("dev\0", 4))},
         GetHostnameCase{"CutToOne", kDevname, 1, Tavo_CantRdHostname, Preset(std::string(1, 0))},
-        GetHostnameCase{"NoTerminatorGetsOne", {'a', 'b', 'c'}, 12, 0,
-                        Preset(std::string("abc\0", 4))},
-        GetHostnameCase{"NoTerminatorFillingTheBuffer", {'a', 'b', 'c', 'd'}, 4, 0,
+        GetHostnameCase{
+            "NoTerminatorGetsOne", {'a', 'b', 'c'}, 12, 0, Preset(std::string("abc\0", 4))},
+        GetHostnameCase{"NoTerminatorFillingTheBuffer",
+                        {'a', 'b', 'c', 'd'},
+                        4,
+                        0,
                         Preset(std::string("abc\0", 4))},
         GetHostnameCase{"EmptyReply", {}, 12, Tavo_CantRdHostname, Preset("")},
-        GetHostnameCase{"EmptyName", {0, 'a'}, 12, Tavo_CantRdHostname,
-                        Preset(std::string("\0a", 2))},
+        GetHostnameCase{
+            "EmptyName", {0, 'a'}, 12, Tavo_CantRdHostname, Preset(std::string("\0a", 2))},
         GetHostnameCase{"SizeZeroWritesNothing", kDevname, 0, Tavo_BufferTooSmall, Preset("")}),
     [](const auto &info) { return std::string(info.param.label); });
 
@@ -249,17 +253,17 @@ const std::string kLong(1500, 'n');
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, Serials,
-    ::testing::Values(SerialCase{"Ident", kA1B22, false, 16, 0, "A1"},
-                      SerialCase{"Serial", kA1B22, true, 16, 0, "B22"},
-                      SerialCase{"SerialExactFit", kA1B22, true, 4, 0, "B22"},
-                      SerialCase{"SerialOneShort", kA1B22, true, 3, Tavo_BufferTooSmall, ""},
-                      SerialCase{"IdentOneShort", kA1B22, false, 2, Tavo_BufferTooSmall, ""},
-                      SerialCase{"SizeZero", kA1B22, false, 0, Tavo_BufferTooSmall, ""},
-                      SerialCase{"NoSecondString", std::string("A1\0", 3), true, 16, 0, ""},
-                      SerialCase{"UnterminatedSerial", std::string("A1\0B22", 6), true, 16, 0,
-                                 "B22"},
-                      SerialCase{"LongReplyEndsInside", kLong, false, 1100, 0, kLong.substr(0, 1022)},
-                      SerialCase{"LongReplyLeavesAnEmptySerial", kLong, true, 1, 0, ""}),
+    ::testing::Values(
+        SerialCase{"Ident", kA1B22, false, 16, 0, "A1"},
+        SerialCase{"Serial", kA1B22, true, 16, 0, "B22"},
+        SerialCase{"SerialExactFit", kA1B22, true, 4, 0, "B22"},
+        SerialCase{"SerialOneShort", kA1B22, true, 3, Tavo_BufferTooSmall, ""},
+        SerialCase{"IdentOneShort", kA1B22, false, 2, Tavo_BufferTooSmall, ""},
+        SerialCase{"SizeZero", kA1B22, false, 0, Tavo_BufferTooSmall, ""},
+        SerialCase{"NoSecondString", std::string("A1\0", 3), true, 16, 0, ""},
+        SerialCase{"UnterminatedSerial", std::string("A1\0B22", 6), true, 16, 0, "B22"},
+        SerialCase{"LongReplyEndsInside", kLong, false, 1100, 0, kLong.substr(0, 1022)},
+        SerialCase{"LongReplyLeavesAnEmptySerial", kLong, true, 1, 0, ""}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(Network, MacComesAsItIsSent)

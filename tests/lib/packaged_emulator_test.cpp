@@ -76,8 +76,8 @@ TEST_F(PackagedOnEmulator, BytesBehindTheEndMarkAreNotStored)
     longer.insert(longer.end(), tail.begin(), tail.end());
     ASSERT_EQ(TavoSet_ParameterList(conn, longer.data(), static_cast<uint32_t>(longer.size())), 0u);
     EXPECT_EQ(UpToEndMark(ReadAll(TavoGet_ParameterList, conn)), given);
-    const auto stored = FromModel<size_t>(
-        [](tavosim::DeviceModel &m) { return m.stored.parameterList.size(); });
+    const auto stored =
+        FromModel<size_t>([](tavosim::DeviceModel &m) { return m.stored.parameterList.size(); });
     EXPECT_EQ(stored, given.size());
 }
 

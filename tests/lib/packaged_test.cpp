@@ -213,8 +213,8 @@ TEST_F(PackagedRead, APackageThatComesTwiceIsStoredAgainAndTheRestIsAwaited)
     const Bytes d1 = Data(kData, 1), again = Data(kData, 4), d2 = Data(kData, 2);
     for (const ReadCase &c : kReads) {
         SCOPED_TRACE(c.Name);
-        device.script(c.Code,
-                      Reply::Packages({Package(1, 2, d1), Package(1, 2, again), Package(2, 2, d2)}));
+        device.script(
+            c.Code, Reply::Packages({Package(1, 2, d1), Package(1, 2, again), Package(2, 2, d2)}));
         ASSERT_EQ(Read(c, 2801), 0u);
         EXPECT_EQ(length, static_cast<int32_t>(2 * kData));
         EXPECT_EQ(Bytes(out.begin(), out.begin() + kData), again);
@@ -397,13 +397,9 @@ TEST_F(PackagedWrite, TheListEndsWithItsFirstMarkAfterByteZero)
         std::string Given;
         std::string SentList;
     } const cases[] = {
-        {"P1=5#P2=7#", "P1=5#"},
-        {"#A=1#B", "#A=1#"},
-        {"##", "##"},
+        {"P1=5#P2=7#", "P1=5#"},          {"#A=1#B", "#A=1#"}, {"##", "##"},
         {"#no end mark", "#no end mark"}, // only byte 0: the whole given length
-        {"no end mark", "no end mark"},
-        {"x", "x"},
-        {"", ""},
+        {"no end mark", "no end mark"},   {"x", "x"},          {"", ""},
     };
     for (const WriteCase &w : kWrites) {
         device.reply(w.Code, {0});

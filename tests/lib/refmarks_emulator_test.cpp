@@ -98,7 +98,8 @@ TEST_F(RefMarksOnEmulator, AStoppedLatchLatchesNothing)
 
 TEST_F(RefMarksOnEmulator, TheLatchOfAnAbsentAxisCannotBeArmed)
 {
-    emu.withModel([](DeviceModel &m) { m.state.axes[2].cfg.interface = tavosim::AxisInterface::Absent; });
+    emu.withModel(
+        [](DeviceModel &m) { m.state.axes[2].cfg.interface = tavosim::AxisInterface::Absent; });
     EXPECT_EQ(TavoStartRef(axes[2], 1), Tavo_ParamInvalid);
     EXPECT_EQ(Active(2), 0);
     EXPECT_EQ(TavoStartRef(axes[0], 3), Tavo_ParamInvalid);

@@ -64,7 +64,8 @@ TEST_F(RefMarks, GetRefActivePicksTheBitOfItsAxis)
         uint8_t Mask;
         int32_t Active[3];
     } const cases[] = {
-        {0x06, {0, 1, 1}}, {0x01, {1, 0, 0}}, {0x00, {0, 0, 0}}, {0xF8, {0, 0, 0}}, {0x07, {1, 1, 1}},
+        {0x06, {0, 1, 1}}, {0x01, {1, 0, 0}}, {0x00, {0, 0, 0}},
+        {0xF8, {0, 0, 0}}, {0x07, {1, 1, 1}},
     };
     for (const auto &c : cases) {
         device.reply(cmd::GetRefPosLatchStat, {c.Mask});
@@ -95,15 +96,16 @@ TEST_F(RefMarks, ClearsSendChannelAndMaskAndPassTheStatus)
         const char *Name;
         std::function<uint32_t(int32_t)> Call;
         uint8_t Mask;
-    } clears[] = {{"ClearRefLatched", TavoClearRefLatched, 1}, {"ClearRefStatus", TavoClearRefStatus, 7}};
+    } clears[] = {{"ClearRefLatched", TavoClearRefLatched, 1},
+                  {"ClearRefStatus", TavoClearRefStatus, 7}};
     for (const auto &c : clears) {
         for (int32_t axis = 0; axis < 3; ++axis) {
             SCOPED_TRACE(std::string(c.Name) + " axis " + std::to_string(axis));
             device.reply(cmd::ClrRefLatchStatus, U32Reply(0));
             device.clearLog();
             EXPECT_EQ(c.Call(axes[axis]), 0u);
-            EXPECT_EQ(Requests(),
-                      (std::vector<Sent>{{cmd::ClrRefLatchStatus, {static_cast<uint8_t>(axis + 1), c.Mask}}}));
+            EXPECT_EQ(Requests(), (std::vector<Sent>{{cmd::ClrRefLatchStatus,
+                                                      {static_cast<uint8_t>(axis + 1), c.Mask}}}));
             device.reply(cmd::ClrRefLatchStatus, U32Reply(Tavo_InvChannel));
             EXPECT_EQ(c.Call(axes[axis]), Tavo_InvChannel);
             device.reply(cmd::ClrRefLatchStatus, U32Reply(2));

@@ -132,8 +132,8 @@ TEST_F(StreamOnEmulator, SoftwareTriggersArriveRawWithTheModelsValues)
     const auto model = FromModel<std::vector<AxisValues>>([](DeviceModel &m) {
         std::vector<AxisValues> v;
         for (int i = 0; i < 3; ++i)
-            v.push_back({m.statusWord(i),
-                         m.signalA(i) | static_cast<uint32_t>(m.signalB(i)) << 16});
+            v.push_back(
+                {m.statusWord(i), m.signalA(i) | static_cast<uint32_t>(m.signalB(i)) << 16});
         return v;
     });
     const int64_t positions[3] = {-123456, 0, (int64_t{1} << 47) - 1};

@@ -180,8 +180,7 @@ struct OneWriteCase {
     int32_t keptAfterFirst;
 };
 
-class TransportOneWrite : public Transport,
-                          public ::testing::WithParamInterface<OneWriteCase> {};
+class TransportOneWrite : public Transport, public ::testing::WithParamInterface<OneWriteCase> {};
 
 std::vector<uint8_t> PositionFrame(uint32_t counter, int64_t pos)
 {
@@ -201,7 +200,8 @@ std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts)
 
 std::vector<uint8_t> Slice(const std::vector<uint8_t> &v, size_t from, size_t to)
 {
-    return {v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(to)};
+    return {v.begin() + static_cast<std::ptrdiff_t>(from),
+            v.begin() + static_cast<std::ptrdiff_t>(to)};
 }
 
 TEST_P(TransportOneWrite, SurplusBytesStartTheNextFrame)
@@ -225,8 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TransportOneWrite,
     ::testing::Values(
         // A late frame of an earlier exchange and the reply in one segment.
-        OneWriteCase{"StaleFrameThenReply",
-                     Join({PositionFrame(9, -9), PositionFrame(0, 100)}),
+        OneWriteCase{"StaleFrameThenReply", Join({PositionFrame(9, -9), PositionFrame(0, 100)}),
                      Join({PositionFrame(8, -8), PositionFrame(1, 101)}), 0},
         // The reply and the first 7 bytes of a frame nobody asked for; its
         // rest comes before the next reply.
@@ -239,8 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
                      Join({Slice(kUnsolicited, 15, 20), PositionFrame(1, 101)}), 15},
         // The next reply came early: the next exchange takes it without
         // waiting for the device, which stays silent.
-        OneWriteCase{"TwoRepliesAtOnce", Join({PositionFrame(0, 100), PositionFrame(1, 101)}), {},
-                     20}),
+        OneWriteCase{
+            "TwoRepliesAtOnce", Join({PositionFrame(0, 100), PositionFrame(1, 101)}), {}, 20}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Transport, ReplyWithoutPayloadSucceeds)

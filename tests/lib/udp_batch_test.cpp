@@ -93,10 +93,10 @@ TEST_P(UdpBatch, EveryDatagramInOrderInItsOwnSlot)
     for (size_t i = 0; i < c.Datagrams.size(); ++i) {
         const Outgoing &d = c.Datagrams[i];
         const std::vector<uint8_t> bytes = Payload(i, d.Length);
-        ASSERT_TRUE(d.FromStranger
-                        ? device.sendDatagramFrom(stranger, address, static_cast<uint16_t>(port),
-                                                  bytes)
-                        : device.sendDatagram(address, static_cast<uint16_t>(port), bytes));
+        ASSERT_TRUE(
+            d.FromStranger
+                ? device.sendDatagramFrom(stranger, address, static_cast<uint16_t>(port), bytes)
+                : device.sendDatagram(address, static_cast<uint16_t>(port), bytes));
     }
 
     // Calls until every datagram is in (they may trickle in on a busy
@@ -135,8 +135,9 @@ TEST_P(UdpBatch, EveryDatagramInOrderInItsOwnSlot)
             ++taken;
         }
         // Slots behind the last datagram taken stay as they were.
-        EXPECT_EQ(std::vector<uint8_t>(buffers.begin() + static_cast<long>(n * slot), buffers.end()),
-                  std::vector<uint8_t>((count - static_cast<size_t>(n)) * slot, kUntouched));
+        EXPECT_EQ(
+            std::vector<uint8_t>(buffers.begin() + static_cast<long>(n * slot), buffers.end()),
+            std::vector<uint8_t>((count - static_cast<size_t>(n)) * slot, kUntouched));
     }
     EXPECT_EQ(taken, c.Datagrams.size());
     // Nothing of ours is left behind.
@@ -151,12 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BatchCase{"EmptyDatagramInTheMiddle", {{3, false}, {0, false}, {5, false}}, 8, 16},
         BatchCase{"EmptyDatagramsFirstAndLast", {{0, false}, {7, false}, {0, false}}, 4, 16},
-        BatchCase{"LongerDatagramIsCutToItsSlot", {{300, false}, {50, false}, {256, false}}, 4,
-                  256},
-        BatchCase{"StrangerIsReportedWithItsAddress",
-                  {{50, false}, {50, true}, {50, false}},
-                  4,
-                  64},
+        BatchCase{
+            "LongerDatagramIsCutToItsSlot", {{300, false}, {50, false}, {256, false}}, 4, 256},
+        BatchCase{
+            "StrangerIsReportedWithItsAddress", {{50, false}, {50, true}, {50, false}}, 4, 64},
         BatchCase{"MoreWaitingThanOneBatch", Many(100, 50), 40, 64},
         BatchCase{"BatchLargerThanOneSystemCallTakes", Many(100, 20), 80, 32},
         BatchCase{"OneAtATime", Many(5, 50), 1, 64}),
@@ -202,8 +201,8 @@ TEST(UdpWaitOrWake, DatagramSignalAndTimeOut)
     EXPECT_EQ(Tavo_WaitForUDPDataOrWake(udp, &event, 5000000), 2);
     EXPECT_EQ(Tavo_WaitForUDPDataOrWake(udp, &event, 20000), 0) << "the signal was consumed";
 
-    ASSERT_TRUE(device.sendDatagram(address, static_cast<uint16_t>(port),
-                                    std::vector<uint8_t>(50, 7)));
+    ASSERT_TRUE(
+        device.sendDatagram(address, static_cast<uint16_t>(port), std::vector<uint8_t>(50, 7)));
     EXPECT_EQ(Tavo_WaitForUDPDataOrWake(udp, &event, 5000000), 1);
     Tavo_SignalWakeEvent(&event);
     EXPECT_EQ(Tavo_WaitForUDPDataOrWake(udp, &event, 5000000), 2) << "a stop beats waiting data";
@@ -215,8 +214,8 @@ TEST(UdpWaitOrWake, DatagramSignalAndTimeOut)
     EXPECT_EQ(event.Open, 0);
     Tavo_SignalWakeEvent(&event);
     EXPECT_EQ(Tavo_WaitForUDPDataOrWake(udp, &event, 20000), 0);
-    ASSERT_TRUE(device.sendDatagram(address, static_cast<uint16_t>(port),
-                                    std::vector<uint8_t>(50, 8)));
+    ASSERT_TRUE(
+        device.sendDatagram(address, static_cast<uint16_t>(port), std::vector<uint8_t>(50, 8)));
     EXPECT_EQ(Tavo_WaitForUDPDataOrWake(udp, &event, 5000000), 1);
     Tavo_CloseSocket(udp);
     Tavo_CloseSocket(tcp);

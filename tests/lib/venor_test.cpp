@@ -47,45 +47,87 @@ struct RequestCase {
 };
 
 const RequestCase kRequests[] = {
-    {"V21GetPosition", 0, cmd::VenorModeCmd, {1, 1, 0, 0, 0},
+    {"V21GetPosition",
+     0,
+     cmd::VenorModeCmd,
+     {1, 1, 0, 0, 0},
      [](int32_t a, Outputs &o) { return TavoVenor21GetPosition(a, &o.status, &o.position); }},
-    {"V21SelectMemRange", 1, cmd::VenorModeCmd, {2, 2, 0x0E, 0, 0},
+    {"V21SelectMemRange",
+     1,
+     cmd::VenorModeCmd,
+     {2, 2, 0x0E, 0, 0},
      [](int32_t a, Outputs &) { return TavoVenor21SelectMemRange(a, 0x0E); }},
-    {"V21ReadMem", 2, cmd::VenorModeCmd, {3, 3, 0x21, 0, 0},
+    {"V21ReadMem",
+     2,
+     cmd::VenorModeCmd,
+     {3, 3, 0x21, 0, 0},
      [](int32_t a, Outputs &o) { return TavoVenor21ReadMem(a, 0x21, &o.value); }},
-    {"V21WriteMem", 0, cmd::VenorModeCmd, {1, 4, 0x21, 0xEF, 0xBE},
+    {"V21WriteMem",
+     0,
+     cmd::VenorModeCmd,
+     {1, 4, 0x21, 0xEF, 0xBE},
      [](int32_t a, Outputs &) { return TavoVenor21WriteMem(a, 0x21, 0xBEEF); }},
-    {"V21ResetEncoder", 1, cmd::VenorModeCmd, {2, 5, 0, 0, 0},
+    {"V21ResetEncoder",
+     1,
+     cmd::VenorModeCmd,
+     {2, 5, 0, 0, 0},
      [](int32_t a, Outputs &) { return TavoVenor21ResetEncoder(a); }},
-    {"V21ReadTestValue", 2, cmd::VenorModeCmd, {3, 6, 0, 0, 0},
+    {"V21ReadTestValue",
+     2,
+     cmd::VenorModeCmd,
+     {3, 6, 0, 0, 0},
      [](int32_t a, Outputs &o) { return TavoVenor21ReadTestValue(a, &o.high, &o.low); }},
-    {"V21WriteTestCommand", 0, cmd::VenorModeCmd, {1, 7, 0x5A, 0, 0},
+    {"V21WriteTestCommand",
+     0,
+     cmd::VenorModeCmd,
+     {1, 7, 0x5A, 0, 0},
      [](int32_t a, Outputs &) { return TavoVenor21WriteTestCommand(a, 0x5A); }},
-    {"V22GetPosition", 1, cmd::VenorModeCmd, {2, 11, 0, 0, 0},
+    {"V22GetPosition",
+     1,
+     cmd::VenorModeCmd,
+     {2, 11, 0, 0, 0},
      [](int32_t a, Outputs &o) {
          return TavoVenor22GetPosition(a, &o.status, &o.position, o.info1, o.info2);
      }},
-    {"V22SelectMemRange", 2, cmd::VenorModeCmd, {3, 12, 0x0E, 0x05, 0x00},
+    {"V22SelectMemRange",
+     2,
+     cmd::VenorModeCmd,
+     {3, 12, 0x0E, 0x05, 0x00},
      [](int32_t a, Outputs &o) {
          return TavoVenor22SelectMemRange(a, &o.status, &o.position, o.info1, o.info2, 0x0E, 0x05);
      }},
-    {"V22ReadMem", 0, cmd::VenorModeCmd, {1, 13, 0x30, 0, 0},
+    {"V22ReadMem",
+     0,
+     cmd::VenorModeCmd,
+     {1, 13, 0x30, 0, 0},
      [](int32_t a, Outputs &o) {
          return TavoVenor22ReadMem(a, &o.status, &o.position, o.info1, o.info2, 0x30);
      }},
-    {"V22WriteMem", 1, cmd::VenorModeCmd, {2, 14, 0x30, 0x34, 0x12},
+    {"V22WriteMem",
+     1,
+     cmd::VenorModeCmd,
+     {2, 14, 0x30, 0x34, 0x12},
      [](int32_t a, Outputs &o) {
          return TavoVenor22WriteMem(a, &o.status, &o.position, o.info1, o.info2, 0x30, 0x1234);
      }},
-    {"V22ErrorReset", 2, cmd::VenorModeCmd, {3, 15, 0, 0, 0},
+    {"V22ErrorReset",
+     2,
+     cmd::VenorModeCmd,
+     {3, 15, 0, 0, 0},
      [](int32_t a, Outputs &o) {
          return TavoVenor22ErrorReset(a, &o.status, &o.position, o.info1, o.info2);
      }},
-    {"V22WriteTestCommand", 0, cmd::VenorModeCmd, {1, 17, 0x77, 0, 0},
+    {"V22WriteTestCommand",
+     0,
+     cmd::VenorModeCmd,
+     {1, 17, 0x77, 0, 0},
      [](int32_t a, Outputs &o) {
          return TavoVenor22WriteTestCommand(a, &o.status, &o.position, o.info1, o.info2, 0x77);
      }},
-    {"ReadVenorIncrPos", 2, cmd::GetIncrAndAbsPos, {3},
+    {"ReadVenorIncrPos",
+     2,
+     cmd::GetIncrAndAbsPos,
+     {3},
      [](int32_t a, Outputs &o) {
          return TavoReadVenorIncrPos(a, &o.status, &o.position, &o.statusIncr, &o.positionIncr);
      }},
@@ -154,8 +196,9 @@ class Venor22Block : public DeviceCall, public ::testing::WithParamInterface<Req
 TEST_P(Venor22Block, ReadsAndWritesAlikeHandBackTheWholeBlock)
 {
     const RequestCase &c = GetParam();
-    device.reply(cmd::VenorModeCmd, ReplyBuilder().U16(0x0102).Pos48(-5).U16(0x1111).U16(0x2222)
-                                    .U16(0x3333).U16(0x4444));
+    device.reply(
+        cmd::VenorModeCmd,
+        ReplyBuilder().U16(0x0102).Pos48(-5).U16(0x1111).U16(0x2222).U16(0x3333).U16(0x4444));
     Outputs out;
     EXPECT_EQ(c.call(axes[c.axis], out), 0u);
     EXPECT_EQ(out.status, 0x0102);
@@ -169,7 +212,8 @@ TEST_P(Venor22Block, ReadsAndWritesAlikeHandBackTheWholeBlock)
 TEST_P(Venor22Block, BlockWithoutItsLastWordIsIllegal)
 {
     const RequestCase &c = GetParam();
-    device.reply(cmd::VenorModeCmd, ReplyBuilder().U16(1).Pos48(2).U16(3).U16(4).U16(5)); // 14 bytes
+    device.reply(cmd::VenorModeCmd,
+                 ReplyBuilder().U16(1).Pos48(2).U16(3).U16(4).U16(5)); // 14 bytes
     Outputs out;
     EXPECT_EQ(c.call(axes[c.axis], out), Tavo_IllegalParameter);
     EXPECT_TRUE(out.Untouched());
@@ -224,9 +268,13 @@ TEST_F(VenorReply, V21WritesTakeAnyDataReply)
 
 TEST_F(VenorReply, V22FillsTheWholePositionBlock)
 {
-    device.reply(cmd::VenorModeCmd,
-                 ReplyBuilder().U16(0x0102).Pos48(-(int64_t{1} << 47)).U16(0x1111).U16(0x2222)
-                     .U16(0x3333).U16(0x4444));
+    device.reply(cmd::VenorModeCmd, ReplyBuilder()
+                                        .U16(0x0102)
+                                        .Pos48(-(int64_t{1} << 47))
+                                        .U16(0x1111)
+                                        .U16(0x2222)
+                                        .U16(0x3333)
+                                        .U16(0x4444));
     Outputs out;
     EXPECT_EQ(TavoVenor22WriteMem(axes[1], &out.status, &out.position, out.info1, out.info2, 5, 6),
               0u);
@@ -249,8 +297,8 @@ TEST_F(VenorReply, V22ReplyWithoutTheSecondInfoIsIllegal)
 
 TEST_F(VenorReply, IncrAndAbsPositionsComeInTheirHalves)
 {
-    device.reply(cmd::GetIncrAndAbsPos, ReplyBuilder().U16(0x00A1).Pos48(123456789).U16(0x00B2)
-                                        .Pos48(-42));
+    device.reply(cmd::GetIncrAndAbsPos,
+                 ReplyBuilder().U16(0x00A1).Pos48(123456789).U16(0x00B2).Pos48(-42));
     Outputs out;
     EXPECT_EQ(TavoReadVenorIncrPos(axes[1], &out.status, &out.position, &out.statusIncr,
                                    &out.positionIncr),

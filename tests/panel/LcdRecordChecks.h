@@ -9,6 +9,6 @@
 namespace tavopanel_test {
 
 // Empty when every invariant holds, else what was broken.
-std::string CheckLcdRecordInvariants(const std::uint8_t* data, std::size_t size);
+std::string CheckLcdRecordInvariants(const std::uint8_t *data, std::size_t size);
 
-}  // namespace tavopanel_test
+} // namespace tavopanel_test

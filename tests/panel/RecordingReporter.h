@@ -11,17 +11,19 @@
 namespace tavopanel_test {
 
 class RecordingReporter : public tavopanel::ErrorReporter {
- public:
-  QStringList messages;
-  QStringList captions;
-  // Runs while the "box" is open, as the event loop would.
-  std::function<void()> whileShown;
+public:
+    QStringList messages;
+    QStringList captions;
+    // Runs while the "box" is open, as the event loop would.
+    std::function<void()> whileShown;
 
-  void ShowError(QWidget*, const QString& caption, const QString& message) override {
-    captions << caption;
-    messages << message;
-    if (whileShown) whileShown();
-  }
+    void ShowError(QWidget *, const QString &caption, const QString &message) override
+    {
+        captions << caption;
+        messages << message;
+        if (whileShown)
+            whileShown();
+    }
 };
 
-}  // namespace tavopanel_test
+} // namespace tavopanel_test

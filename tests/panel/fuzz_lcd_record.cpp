@@ -4,11 +4,12 @@
 
 #include "LcdRecordChecks.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string broken = tavopanel_test::CheckLcdRecordInvariants(data, size);
-  if (!broken.empty()) {
-    std::fprintf(stderr, "LCD record invariant broken: %s\n", broken.c_str());
-    std::abort();
-  }
-  return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string broken = tavopanel_test::CheckLcdRecordInvariants(data, size);
+    if (!broken.empty()) {
+        std::fprintf(stderr, "LCD record invariant broken: %s\n", broken.c_str());
+        std::abort();
+    }
+    return 0;
 }

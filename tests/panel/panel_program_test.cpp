@@ -12,49 +12,54 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::size_t LcdPolls(tavosim::Emulator& emulator) {
-  std::size_t polls = 0;
-  for (const auto& request : emulator.device().requests()) {
-    polls += request.frame.code == tavosim::cmd::Get_LCD_Data;
-  }
-  return polls;
+std::size_t LcdPolls(tavosim::Emulator &emulator)
+{
+    std::size_t polls = 0;
+    for (const auto &request : emulator.device().requests()) {
+        polls += request.frame.code == tavosim::cmd::Get_LCD_Data;
+    }
+    return polls;
 }
 
-}  // namespace
+} // namespace
 
 class TestPanelProgram : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 
- private slots:
-  void addressOnTheCommandLineConnectsAtOnce() {
-    tavosim::Emulator emulator;
-    QProcess panel;
-    panel.start(QStringLiteral(TAVOPANEL_EXE),
-                {QStringLiteral("-platform"), QStringLiteral("offscreen"),
-                 QString::fromStdString(emulator.address())});
-    QVERIFY2(panel.waitForStarted(5000), qPrintable(panel.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(LcdPolls(emulator) >= 3, 10000);
-    panel.kill();
-    QVERIFY(panel.waitForFinished(5000));
-  }
+private slots:
+    void addressOnTheCommandLineConnectsAtOnce()
+    {
+        tavosim::Emulator emulator;
+        QProcess panel;
+        panel.start(QStringLiteral(TAVOPANEL_EXE),
+                    {QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                     QString::fromStdString(emulator.address())});
+        QVERIFY2(panel.waitForStarted(5000), qPrintable(panel.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(LcdPolls(emulator) >= 3, 10000);
+        panel.kill();
+        QVERIFY(panel.waitForFinished(5000));
+    }
 
-  void moreThanOneAddressIsRefused() {
-    QProcess panel;
-    panel.start(QStringLiteral(TAVOPANEL_EXE),
-                {QStringLiteral("-platform"), QStringLiteral("offscreen"),
-                 QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")});
-    QVERIFY(panel.waitForFinished(10000));
-    QCOMPARE(panel.exitCode(), 2);
-    QVERIFY(panel.readAllStandardError().contains("at most one device address"));
-  }
+    void moreThanOneAddressIsRefused()
+    {
+        QProcess panel;
+        panel.start(QStringLiteral(TAVOPANEL_EXE),
+                    {QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                     QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")});
+        QVERIFY(panel.waitForFinished(10000));
+        QCOMPARE(panel.exitCode(), 2);
+        QVERIFY(panel.readAllStandardError().contains("at most one device address"));
+    }
 
-  void helpNamesTheAddress() {
-    QProcess panel;
-    panel.start(QStringLiteral(TAVOPANEL_EXE), {QStringLiteral("--help")});
-    QVERIFY(panel.waitForFinished(10000));
-    QCOMPARE(panel.exitCode(), 0);
-    QVERIFY(panel.readAllStandardOutput().contains("Usage: tavopanel [--version] [--help] [ADDRESS]"));
-  }
+    void helpNamesTheAddress()
+    {
+        QProcess panel;
+        panel.start(QStringLiteral(TAVOPANEL_EXE), {QStringLiteral("--help")});
+        QVERIFY(panel.waitForFinished(10000));
+        QCOMPARE(panel.exitCode(), 0);
+        QVERIFY(panel.readAllStandardOutput().contains(
+            "Usage: tavopanel [--version] [--help] [ADDRESS]"));
+    }
 };
 
 QTEST_MAIN(TestPanelProgram)

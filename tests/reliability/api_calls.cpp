@@ -26,7 +26,8 @@ Outputs::Outputs(size_t textSize, size_t bulkSize) : text(textSize), bulk(bulkSi
 
 bool Outputs::intact() const
 {
-    for (const GuardedBuffer *b : {&text, &bulk, &mac, &levels, &info, &handles, &outputs, &entries})
+    for (const GuardedBuffer *b :
+         {&text, &bulk, &mac, &levels, &info, &handles, &outputs, &entries})
         if (!b->intact())
             return false;
     return true;

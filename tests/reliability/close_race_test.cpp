@@ -133,8 +133,9 @@ TEST_P(CloseRace, RacingCallsCompleteOrAnswerInvalidHandle)
                         const uint32_t result = c.call(h, r, n);
                         results[r].insert(result);
                         if (result != Tavo_InvalidHandle && (refused || after)) {
-                            faults[r] = "result " + std::to_string(result) +
-                                        (refused ? " after Tavo_InvalidHandle" : " after the close");
+                            faults[r] =
+                                "result " + std::to_string(result) +
+                                (refused ? " after Tavo_InvalidHandle" : " after the close");
                             return;
                         }
                         refused = refused || result == Tavo_InvalidHandle;

@@ -35,12 +35,13 @@ int32_t FirstAxis(int32_t connection)
 struct FaultCase {
     const char *name;
     tavosim::Faults faults;
-    uint32_t result;   // of the GetPosition that meets the fault
-    int32_t status;    // link status after it
-    bool usable;       // the next exchange succeeds once the fault is gone
+    uint32_t result; // of the GetPosition that meets the fault
+    int32_t status;  // link status after it
+    bool usable;     // the next exchange succeeds once the fault is gone
 };
 
-tavosim::Faults OnPosition(tavosim::CommandFault fault, uint64_t rstAfter = 0, uint64_t finAfter = 0)
+tavosim::Faults OnPosition(tavosim::CommandFault fault, uint64_t rstAfter = 0,
+                           uint64_t finAfter = 0)
 {
     tavosim::Faults f;
     f.perCommand[kGetPosition] = fault;
@@ -61,19 +62,33 @@ tavosim::CommandFault Fault(auto &&set)
 const FaultCase kCases[] = {
     {"SingleBytes", OnPosition(Fault([](auto &f) { f.chunk = 1; })), 0, 0, true},
     {"StaleReplyFirst", OnPosition(Fault([](auto &f) { f.stale = true; })), 0, 0, true},
-    {"ReplyNeverComes", OnPosition(Fault([](auto &f) { f.drop = true; })), Tavo_ConnTimeout, 2, true},
-    {"ReplyTooLate", OnPosition(Fault([](auto &f) { f.delay = 800ms; })), Tavo_ConnTimeout, 2, true},
-    {"AccessRefused", OnPosition(Fault([](auto &f) { f.errorCode = 0xC0000001u; })), Tavo_AccNotAllowed, 0, true},
-    {"NotSupported", OnPosition(Fault([](auto &f) { f.errorCode = 0xC0000000u; })), Tavo_FuncNotSupp, 0, true},
-    {"LengthBelowHeader", OnPosition(Fault([](auto &f) { f.badLength = 4; })), Tavo_InvalidResponse, 4, false},
-    {"LengthAboveFrame", OnPosition(Fault([](auto &f) { f.badLength = 5000; })), Tavo_InvalidResponse, 4, false},
+    {"ReplyNeverComes", OnPosition(Fault([](auto &f) { f.drop = true; })), Tavo_ConnTimeout, 2,
+     true},
+    {"ReplyTooLate", OnPosition(Fault([](auto &f) { f.delay = 800ms; })), Tavo_ConnTimeout, 2,
+     true},
+    {"AccessRefused", OnPosition(Fault([](auto &f) { f.errorCode = 0xC0000001u; })),
+     Tavo_AccNotAllowed, 0, true},
+    {"NotSupported", OnPosition(Fault([](auto &f) { f.errorCode = 0xC0000000u; })),
+     Tavo_FuncNotSupp, 0, true},
+    {"LengthBelowHeader", OnPosition(Fault([](auto &f) { f.badLength = 4; })), Tavo_InvalidResponse,
+     4, false},
+    {"LengthAboveFrame", OnPosition(Fault([](auto &f) { f.badLength = 5000; })),
+     Tavo_InvalidResponse, 4, false},
     // The transport takes the frame's Length at its word: the bytes that
     // follow, the next replies included, are read as its rest until as many
     // have come as it announced, and none of them is taken as an answer.
-    {"LengthBeyondWhatIsSent", OnPosition(Fault([](auto &f) { f.badLength = 12 + 8 + 40; })), Tavo_ConnTimeout, 2, false},
-    {"ResetInsteadOfReply", OnPosition(Fault([](auto &f) { f.drop = true; }), 2), Tavo_ConnReset, 3, false},
-    {"CloseInsteadOfReply", OnPosition(Fault([](auto &f) { f.drop = true; }), 0, 2), Tavo_ConnReset, 3, false},
-    {"VanishesMidReply", OnPosition(Fault([](auto &f) { f.badLength = 12 + 8 + 40; f.chunk = 3; }), 0, 2),
+    {"LengthBeyondWhatIsSent", OnPosition(Fault([](auto &f) { f.badLength = 12 + 8 + 40; })),
+     Tavo_ConnTimeout, 2, false},
+    {"ResetInsteadOfReply", OnPosition(Fault([](auto &f) { f.drop = true; }), 2), Tavo_ConnReset, 3,
+     false},
+    {"CloseInsteadOfReply", OnPosition(Fault([](auto &f) { f.drop = true; }), 0, 2), Tavo_ConnReset,
+     3, false},
+    {"VanishesMidReply",
+     OnPosition(Fault([](auto &f) {
+                    f.badLength = 12 + 8 + 40;
+                    f.chunk = 3;
+                }),
+                0, 2),
      Tavo_ConnReset, 3, false},
 };
 

@@ -40,7 +40,8 @@ protected:
     // of another kind than the call takes.
     std::vector<int32_t> BadHandles(HandleKind kind) const
     {
-        std::vector<int32_t> bad = {0, -1, 8193, INT32_MIN, INT32_MAX, closed, closedAxis, closedPort};
+        std::vector<int32_t> bad = {0,         -1,     8193,       INT32_MIN,
+                                    INT32_MAX, closed, closedAxis, closedPort};
         if (kind != HandleKind::Connection)
             bad.push_back(connection);
         if (kind != HandleKind::Axis)
@@ -52,7 +53,9 @@ protected:
 
     int32_t Valid(HandleKind kind) const
     {
-        return kind == HandleKind::Axis ? axes[1] : kind == HandleKind::Port ? ports[2] : connection;
+        return kind == HandleKind::Axis   ? axes[1]
+               : kind == HandleKind::Port ? ports[2]
+                                          : connection;
     }
 
     tavosim::Emulator emu;
@@ -69,7 +72,8 @@ TEST_F(Misuse, EveryFunctionRefusesBadHandlesWithoutTraffic)
     for (const ApiCall &call : ApiCalls()) {
         for (int32_t handle : BadHandles(call.kind)) {
             Outputs out(64, 4200);
-            EXPECT_EQ(call.call(handle, out), Tavo_InvalidHandle) << call.name << " handle " << handle;
+            EXPECT_EQ(call.call(handle, out), Tavo_InvalidHandle)
+                << call.name << " handle " << handle;
             EXPECT_TRUE(out.intact()) << call.name;
             EXPECT_TRUE(out.text.untouched() && out.bulk.untouched()) << call.name;
         }

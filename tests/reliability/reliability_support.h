@@ -35,7 +35,8 @@ struct Resources {
         Resources r;
         for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator("/proc/self/fd"))
             ++r.Descriptors;
-        for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator("/proc/self/task"))
+        for ([[maybe_unused]] const auto &e :
+             std::filesystem::directory_iterator("/proc/self/task"))
             ++r.Threads;
         std::ifstream status("/proc/self/status");
         for (std::string key; status >> key;) {
@@ -60,9 +61,9 @@ inline ::testing::AssertionResult BackTo(const Resources &base)
             return ::testing::AssertionSuccess();
         std::this_thread::sleep_for(10ms);
     }
-    return ::testing::AssertionFailure() << "descriptors " << now.Descriptors << " (were "
-                                         << base.Descriptors << "), threads " << now.Threads
-                                         << " (were " << base.Threads << ")";
+    return ::testing::AssertionFailure()
+           << "descriptors " << now.Descriptors << " (were " << base.Descriptors << "), threads "
+           << now.Threads << " (were " << base.Threads << ")";
 }
 
 // Runs `body` on a thread of its own and aborts the test program when it

@@ -122,7 +122,8 @@ TEST(Soak, CommandsAndSamplesLeaveNothingBehind)
     });
     const auto seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("soak: %llu commands, %llu samples read in %.1f s\n",
-                static_cast<unsigned long long>(commands), static_cast<unsigned long long>(read), seconds);
+                static_cast<unsigned long long>(commands), static_cast<unsigned long long>(read),
+                seconds);
     EXPECT_EQ(failures.load(), 0u);
     EXPECT_GE(read, samples / 2) << "the stream was mostly lost";
     EXPECT_TRUE(emu.device().waitForDisconnect(5s));

@@ -60,7 +60,8 @@ int Caller(Shared &s, int id)
                 data[i] = static_cast<uint8_t>(id * 31 + round + i);
             int32_t echoed = 0;
             r = TavoTestConnection(s.handle, data, echo, sizeof data, &echoed);
-            if (r == 0 && (echoed != static_cast<int32_t>(sizeof data) || std::memcmp(data, echo, sizeof data) != 0))
+            if (r == 0 && (echoed != static_cast<int32_t>(sizeof data) ||
+                           std::memcmp(data, echo, sizeof data) != 0))
                 r = 1; // another thread's reply
             break;
         }
@@ -71,7 +72,8 @@ int Caller(Shared &s, int id)
         }
         case 3: {
             int32_t length = 0;
-            r = TavoGet_ParameterList(s.handle, buffer.data(), static_cast<int32_t>(buffer.size()), &length);
+            r = TavoGet_ParameterList(s.handle, buffer.data(), static_cast<int32_t>(buffer.size()),
+                                      &length);
             if (r == Tavo_BufferTooSmall || r == Tavo_NoData)
                 r = 0;
             break;

@@ -27,7 +27,7 @@ namespace {
 
 const std::string kProgram = TAVOCTL_PATH;
 
-ProgramRun Tavoctl(std::vector<std::string> args, const std::string& interruptWhen = "")
+ProgramRun Tavoctl(std::vector<std::string> args, const std::string &interruptWhen = "")
 {
     args.insert(args.begin(), kProgram);
     ProgramRun run = RunProgram(args, 30s, interruptWhen);
@@ -35,14 +35,14 @@ ProgramRun Tavoctl(std::vector<std::string> args, const std::string& interruptWh
     return run;
 }
 
-std::string Describe(const ProgramRun& r)
+std::string Describe(const ProgramRun &r)
 {
     return "status " + std::to_string(r.exitStatus) + "\nout: " + r.out + "\nerr: " + r.err;
 }
 
 struct Mistake {
     std::vector<std::string> args;
-    const char* message;
+    const char *message;
 };
 
 // Each is refused before tavoctl connects, so the answer is the same whether
@@ -70,9 +70,9 @@ const Mistake kMistakes[] = {
 TEST(Tavoctl, MistakesExitWithStatus2WithAndWithoutADevice)
 {
     tavosim::Emulator emu;
-    const std::string nobody = tavosim::UniqueLoopbackAddress();  // nothing listens there
-    for (const std::string& address : {emu.address(), nobody}) {
-        for (const Mistake& m : kMistakes) {
+    const std::string nobody = tavosim::UniqueLoopbackAddress(); // nothing listens there
+    for (const std::string &address : {emu.address(), nobody}) {
+        for (const Mistake &m : kMistakes) {
             std::vector<std::string> args{"-d", address, "--timeout", "300"};
             args.insert(args.end(), m.args.begin(), m.args.end());
             const ProgramRun r = Tavoctl(args);
@@ -90,15 +90,18 @@ TEST(Tavoctl, HelpVersionAndAnAbsentDevice)
     const ProgramRun version = Tavoctl({"--version"});
     EXPECT_EQ(version.exitStatus, 0);
     EXPECT_EQ(version.out, "tavoctl " TAVOCTL_VERSION "\n");
-    for (const char* c : {"info", "connections", "position", "stream", "lcd", "key", "reset", "io"}) {
+    for (const char *c :
+         {"info", "connections", "position", "stream", "lcd", "key", "reset", "io"}) {
         const ProgramRun help = Tavoctl({c, "--help"});
         EXPECT_EQ(help.exitStatus, 0) << c;
         EXPECT_NE(help.out.find(std::string("Usage: tavoctl ") + c), std::string::npos) << help.out;
     }
-    const ProgramRun absent = Tavoctl({"-d", tavosim::UniqueLoopbackAddress(), "--timeout", "300", "info"});
+    const ProgramRun absent =
+        Tavoctl({"-d", tavosim::UniqueLoopbackAddress(), "--timeout", "300", "info"});
     EXPECT_EQ(absent.exitStatus, 1) << Describe(absent);
     EXPECT_NE(absent.err.find("Tavo_CantConnect"), std::string::npos) << absent.err;
-    EXPECT_NE(absent.err.find("Check that the device is switched on"), std::string::npos) << absent.err;
+    EXPECT_NE(absent.err.find("Check that the device is switched on"), std::string::npos)
+        << absent.err;
 }
 
 TEST(Tavoctl, TimeoutBoundsEveryExchangeNotOnlyTheConnect)
@@ -111,15 +114,16 @@ TEST(Tavoctl, TimeoutBoundsEveryExchangeNotOnlyTheConnect)
     const ProgramRun r = Tavoctl({"-d", emu.address(), "--timeout", "300", "info"});
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.exitStatus, 1) << Describe(r);
-    EXPECT_NE(r.err.find("reading the MAC address failed: Tavo_ConnTimeout"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("reading the MAC address failed: Tavo_ConnTimeout"), std::string::npos)
+        << r.err;
     EXPECT_LT(took, 4s) << "the exchange waited for the late answer";
 }
 
-json Parse(const std::string& text)
+json Parse(const std::string &text)
 {
     try {
         return json::parse(text);
-    } catch (const json::exception& e) {
+    } catch (const json::exception &e) {
         ADD_FAILURE() << e.what() << " in:\n" << text;
         return json{};
     }
@@ -140,7 +144,8 @@ TEST(Tavoctl, JsonDocumentsHaveTheDocumentedFields)
 
     const json info = Parse(run({"info"}));
     EXPECT_EQ(info["tavoctl"], TAVOCTL_VERSION);
-    EXPECT_TRUE(std::regex_search(info["library"]["file"].get<std::string>(), std::regex("/libtavolink\\.so")))
+    EXPECT_TRUE(std::regex_search(info["library"]["file"].get<std::string>(),
+                                  std::regex("/libtavolink\\.so")))
         << info["library"];
     EXPECT_TRUE(info["library"]["driver_id"].is_string());
     EXPECT_EQ(info["device"]["address"], emu.address());
@@ -163,7 +168,8 @@ TEST(Tavoctl, JsonDocumentsHaveTheDocumentedFields)
     const json one = Parse(run({"position", "--axis", "2"}));
     ASSERT_EQ(one["axes"].size(), 1u);
     EXPECT_EQ(one["axes"][0]["index"], 2);
-    EXPECT_NEAR(one["axes"][0]["position"].get<double>(), one["axes"][0]["counts"].get<double>() / 4096, 1e-9);
+    EXPECT_NEAR(one["axes"][0]["position"].get<double>(),
+                one["axes"][0]["counts"].get<double>() / 4096, 1e-9);
     EXPECT_EQ(one["axes"][0]["status"], 0);
 
     std::istringstream lines(run({"position", "--watch", "--count", "3", "--interval", "20"}));
@@ -196,19 +202,22 @@ struct Recording {
     std::string header;
 };
 
-Recording ReadRecording(const std::string& text)
+Recording ReadRecording(const std::string &text)
 {
     Recording r;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("# ", 0) == 0) r.comments.push_back(line);
-        else if (r.header.empty()) r.header = line;
-        else r.data.push_back(line);
+        if (line.rfind("# ", 0) == 0)
+            r.comments.push_back(line);
+        else if (r.header.empty())
+            r.header = line;
+        else
+            r.data.push_back(line);
     }
     return r;
 }
 
-std::string ReadFile(const std::filesystem::path& p)
+std::string ReadFile(const std::filesystem::path &p)
 {
     std::ifstream in(p);
     std::stringstream s;
@@ -216,9 +225,9 @@ std::string ReadFile(const std::filesystem::path& p)
     return s.str();
 }
 
-bool HasComment(const Recording& r, const std::string& pattern)
+bool HasComment(const Recording &r, const std::string &pattern)
 {
-    for (const std::string& c : r.comments)
+    for (const std::string &c : r.comments)
         if (std::regex_match(c, std::regex(pattern)))
             return true;
     return false;
@@ -230,8 +239,10 @@ TEST(TavoctlStream, CountsTheSamplesTheDeviceDroppedAndSaysSo)
     tavosim::Faults faults;
     faults.dropEvery = 10;
     emu.setFaults(faults);
-    const auto file = std::filesystem::temp_directory_path() / ("tavoctl_test_" + std::to_string(::getpid()) + ".csv");
-    const ProgramRun r = Tavoctl({"-d", emu.address(), "stream", "--rate", "1000", "--count", "200", "--csv", file.string()});
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("tavoctl_test_" + std::to_string(::getpid()) + ".csv");
+    const ProgramRun r = Tavoctl({"-d", emu.address(), "stream", "--rate", "1000", "--count", "200",
+                                  "--csv", file.string()});
     const Recording rec = ReadRecording(ReadFile(file));
     std::filesystem::remove(file);
     EXPECT_EQ(r.exitStatus, 3) << Describe(r);
@@ -245,14 +256,15 @@ TEST(TavoctlStream, CountsTheSamplesTheDeviceDroppedAndSaysSo)
     EXPECT_TRUE(HasComment(rec, "# trigger period: 1000 us"));
     EXPECT_TRUE(HasComment(rec, R"(# start: \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)"));
     EXPECT_TRUE(HasComment(rec, "#   position0: counts .*"));
-    EXPECT_EQ(rec.header, "trigger,status0,position0,timestamp0,analogue0,status1,position1,timestamp1,"
-                          "analogue1,status2,position2,timestamp2,analogue2");
+    EXPECT_EQ(rec.header,
+              "trigger,status0,position0,timestamp0,analogue0,status1,position1,timestamp1,"
+              "analogue1,status2,position2,timestamp2,analogue2");
     ASSERT_EQ(rec.data.size(), 200u);
 
     // The gaps as the file shows them, against the totals tavoctl gives.
     uint64_t missing = 0, gaps = 0;
     long previous = -1;
-    for (const std::string& line : rec.data) {
+    for (const std::string &line : rec.data) {
         const long trigger = std::stol(line.substr(0, line.find(',')));
         const long step = (trigger - previous + 65536) % 65536;
         if (previous >= 0 && step > 1) {
@@ -261,8 +273,9 @@ TEST(TavoctlStream, CountsTheSamplesTheDeviceDroppedAndSaysSo)
         }
         previous = trigger;
     }
-    EXPECT_GE(missing, 17u);  // one in ten of about 220 sent
-    const std::string totals = "200 samples, " + std::to_string(missing) + " lost in " + std::to_string(gaps) + " gaps";
+    EXPECT_GE(missing, 17u); // one in ten of about 220 sent
+    const std::string totals =
+        "200 samples, " + std::to_string(missing) + " lost in " + std::to_string(gaps) + " gaps";
     EXPECT_NE(r.err.find("tavoctl: stream: " + totals), std::string::npos) << r.err;
     EXPECT_TRUE(HasComment(rec, "# end: " + totals + ", 0 FIFO overflows"));
 }
@@ -270,34 +283,41 @@ TEST(TavoctlStream, CountsTheSamplesTheDeviceDroppedAndSaysSo)
 TEST(TavoctlStream, WithoutLossesStatus0AndQuietMeansNothingOnStandardError)
 {
     tavosim::Emulator emu;
-    const ProgramRun counted = Tavoctl({"-d", emu.address(), "stream", "--rate", "500", "--count", "50", "--csv", "-"});
+    const ProgramRun counted =
+        Tavoctl({"-d", emu.address(), "stream", "--rate", "500", "--count", "50", "--csv", "-"});
     EXPECT_EQ(counted.exitStatus, 0) << Describe(counted);
     EXPECT_EQ(ReadRecording(counted.out).data.size(), 50u);
-    EXPECT_NE(counted.err.find("50 samples, 0 lost in 0 gaps, 0 FIFO overflows"), std::string::npos) << counted.err;
+    EXPECT_NE(counted.err.find("50 samples, 0 lost in 0 gaps, 0 FIFO overflows"), std::string::npos)
+        << counted.err;
 
-    const ProgramRun timed = Tavoctl({"-d", emu.address(), "-q", "stream", "--rate", "200", "--duration", "0.5", "-o", "-"});
+    const ProgramRun timed = Tavoctl(
+        {"-d", emu.address(), "-q", "stream", "--rate", "200", "--duration", "0.5", "-o", "-"});
     EXPECT_EQ(timed.exitStatus, 0) << Describe(timed);
     EXPECT_EQ(timed.err, "");
     const size_t n = ReadRecording(timed.out).data.size();
     EXPECT_GT(n, 50u);
-    EXPECT_LT(n, 150u);  // about 100 in half a second at 200 a second
+    EXPECT_LT(n, 150u); // about 100 in half a second at 200 a second
 }
 
 TEST(Tavoctl, CtrlCEndsEveryCommandWithStatus130)
 {
     tavosim::Emulator emu;
-    const ProgramRun watch = Tavoctl({"-d", emu.address(), "position", "--watch", "--interval", "20"}, "axis 2:");
+    const ProgramRun watch =
+        Tavoctl({"-d", emu.address(), "position", "--watch", "--interval", "20"}, "axis 2:");
     EXPECT_EQ(watch.exitStatus, 130) << Describe(watch);
 
-    const ProgramRun stream = Tavoctl({"-d", emu.address(), "stream", "--rate", "200", "--count", "1000000", "--csv", "-"},
-                                      "\ntrigger,");
+    const ProgramRun stream = Tavoctl(
+        {"-d", emu.address(), "stream", "--rate", "200", "--count", "1000000", "--csv", "-"},
+        "\ntrigger,");
     EXPECT_EQ(stream.exitStatus, 130) << Describe(stream);
     // The recording is closed properly and the device streams no more.
     EXPECT_NE(stream.out.find("\n# end: "), std::string::npos) << stream.out.substr(0, 2000);
-    EXPECT_TRUE(emu.waitForModel([](const tavosim::DeviceModel& m) { return !m.state.streaming; }, 5s));
+    EXPECT_TRUE(
+        emu.waitForModel([](const tavosim::DeviceModel &m) { return !m.state.streaming; }, 5s));
 
-    const ProgramRun json = Tavoctl({"-d", emu.address(), "--json", "position", "--watch", "--interval", "20"}, "\"axes\"");
+    const ProgramRun json = Tavoctl(
+        {"-d", emu.address(), "--json", "position", "--watch", "--interval", "20"}, "\"axes\"");
     EXPECT_EQ(json.exitStatus, 130) << Describe(json);
 }
 
-}  // namespace
+} // namespace

@@ -96,7 +96,8 @@ TEST(Tavoreset, DeviceRestartsOnTheKey)
     device.reply(cmd::GetInterfaceVersion, {0x00, 0x00, 0x04, 0x01});
     // Like the device, restart (drop the link) only when the key is right.
     device.onRequest(cmd::ResetTavo, [](const tavosim::Frame &f) {
-        return f.payload == std::vector<uint8_t>{TAVO_RESET_KEY} ? Reply::CloseRst() : Reply::NoAnswer();
+        return f.payload == std::vector<uint8_t>{TAVO_RESET_KEY} ? Reply::CloseRst()
+                                                                 : Reply::NoAnswer();
     });
     const ProgramRun run = RunTavoreset({device.address()});
     EXPECT_EQ(run.err, "");

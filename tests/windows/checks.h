@@ -40,8 +40,14 @@ inline std::string Show(uint64_t v)
                   static_cast<unsigned long long>(v));
     return text;
 }
-inline std::string Show(int64_t v) { return std::to_string(v); }
-inline std::string Show(const std::string &v) { return "\"" + v + "\""; }
+inline std::string Show(int64_t v)
+{
+    return std::to_string(v);
+}
+inline std::string Show(const std::string &v)
+{
+    return "\"" + v + "\"";
+}
 
 // Runs the cases in order; a case goes on after a failed check unless the
 // check was a REQUIRE. Returns the process exit status.
@@ -69,27 +75,27 @@ inline int RunCases(const std::vector<Case> &cases)
 } // namespace wintest
 
 #define WT_COMPARE(kind, a, b, abort)                                                              \
-    do {                                                                                           \
-        const auto wt_a = (a);                                                                     \
-        const auto wt_b = (b);                                                                     \
-        if (!(kind(wt_a) == kind(wt_b))) {                                                         \
-            wintest::Fail(__FILE__, __LINE__,                                                      \
-                          std::string(#a " == " #b ": ") + wintest::Show(kind(wt_a)) + " vs " +    \
-                              wintest::Show(kind(wt_b)));                                          \
-            if (abort)                                                                             \
-                throw wintest::RequireFailed{};                                                    \
-        }                                                                                          \
-    } while (0)
+  do {                                                                                             \
+    const auto wt_a = (a);                                                                         \
+    const auto wt_b = (b);                                                                         \
+    if (!(kind(wt_a) == kind(wt_b))) {                                                             \
+      wintest::Fail(__FILE__, __LINE__,                                                            \
+                    std::string(#a " == " #b ": ") + wintest::Show(kind(wt_a)) + " vs " +          \
+                        wintest::Show(kind(wt_b)));                                                \
+      if (abort)                                                                                   \
+        throw wintest::RequireFailed{};                                                            \
+    }                                                                                              \
+  } while (0)
 
 // Result codes, counts and other integers.
-#define CHECK_EQ(a, b) WT_COMPARE(static_cast<int64_t>, a, b, false)
-#define REQUIRE_EQ(a, b) WT_COMPARE(static_cast<int64_t>, a, b, true)
+#define CHECK_EQ(a, b)     WT_COMPARE(static_cast<int64_t>, a, b, false)
+#define REQUIRE_EQ(a, b)   WT_COMPARE(static_cast<int64_t>, a, b, true)
 // Unsigned values shown in hexadecimal too (result codes).
-#define CHECK_CODE(a, b) WT_COMPARE(static_cast<uint64_t>, a, b, false)
+#define CHECK_CODE(a, b)   WT_COMPARE(static_cast<uint64_t>, a, b, false)
 #define REQUIRE_CODE(a, b) WT_COMPARE(static_cast<uint64_t>, a, b, true)
-#define CHECK_TEXT(a, b) WT_COMPARE(std::string, a, b, false)
+#define CHECK_TEXT(a, b)   WT_COMPARE(std::string, a, b, false)
 #define CHECK_TRUE(cond)                                                                           \
-    do {                                                                                           \
-        if (!(cond))                                                                               \
-            wintest::Fail(__FILE__, __LINE__, "expected: " #cond);                                 \
-    } while (0)
+  do {                                                                                             \
+    if (!(cond))                                                                                   \
+      wintest::Fail(__FILE__, __LINE__, "expected: " #cond);                                       \
+  } while (0)

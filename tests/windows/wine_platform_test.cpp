@@ -175,7 +175,7 @@ void WakeEventEndsTheWait(const char *device)
     CHECK_EQ(Tavo_WaitForUDPDataOrWake(s.Udp, &event, 2000000), 1);
     Tavo_FreeWakeEvent(&event);
     CHECK_EQ(event.Open, 0);
-    Tavo_SignalWakeEvent(&event);  // a closed event is left alone
+    Tavo_SignalWakeEvent(&event); // a closed event is left alone
 }
 
 void CommandSocketTimeouts(const char *device)

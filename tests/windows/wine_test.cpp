@@ -25,7 +25,10 @@ struct Device {
     int32_t Handle = 0;
 };
 
-std::string Text(const char *buffer) { return std::string(buffer); }
+std::string Text(const char *buffer)
+{
+    return std::string(buffer);
+}
 
 uint32_t Address(const std::string &dotted)
 {
@@ -184,7 +187,8 @@ void TriggerOneByOne(int32_t handle, int count)
     }
 }
 
-template <typename T> T Field(int32_t handle, uint8_t *entry, uint32_t group, uint32_t id)
+template <typename T>
+T Field(int32_t handle, uint8_t *entry, uint32_t group, uint32_t id)
 {
     void *field = nullptr;
     int32_t size = 0;

@@ -12,4 +12,4 @@ std::string DescribeCode(uint32_t code);
 // The code says that the connection to the device is gone.
 bool IsLinkError(uint32_t code);
 
-}  // namespace tavobridge
+} // namespace tavobridge

@@ -20,4 +20,4 @@ int StopStatus();
 // Waits until a stop is requested or the time is up; true when stopping.
 bool WaitForStop(std::chrono::milliseconds timeout);
 
-}  // namespace tavobridge
+} // namespace tavobridge

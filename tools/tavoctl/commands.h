@@ -19,28 +19,28 @@ namespace tavoctl {
 
 // The exit statuses, as the README and --help list them.
 enum Status : int {
-  kDone = 0,
-  kFailed = 1,        // the device, the library or a file failed
-  kUsage = 2,         // a mistake on the command line
-  kSamplesLost = 3,   // stream: samples were lost (the recording is complete otherwise)
-  kInterrupted = 130  // Ctrl-C (SIGINT) or SIGTERM
+    kDone = 0,
+    kFailed = 1,       // the device, the library or a file failed
+    kUsage = 2,        // a mistake on the command line
+    kSamplesLost = 3,  // stream: samples were lost (the recording is complete otherwise)
+    kInterrupted = 130 // Ctrl-C (SIGINT) or SIGTERM
 };
 
 // Options before or after the command.
 struct Global {
-  std::string device = "127.0.0.1";
-  int32_t timeoutMs = 3000;
-  bool json = false;
-  bool quiet = false;
+    std::string device = "127.0.0.1";
+    int32_t timeoutMs = 3000;
+    bool json = false;
+    bool quiet = false;
 };
 
 class Command {
- public:
-  virtual ~Command() = default;
-  virtual CLI::App* add(CLI::App& app) = 0;
-  virtual bool takesJson() const { return false; }  // --json is available
-  virtual void check(const Global&) {}
-  virtual int run(Device& device, const Global& global) = 0;
+public:
+    virtual ~Command() = default;
+    virtual CLI::App *add(CLI::App &app) = 0;
+    virtual bool takesJson() const { return false; } // --json is available
+    virtual void check(const Global &) {}
+    virtual int run(Device &device, const Global &global) = 0;
 };
 
 std::unique_ptr<Command> MakeInfo();
@@ -58,6 +58,6 @@ extern std::atomic<bool> gStop;
 bool SleepUnlessStopped(std::chrono::steady_clock::time_point until);
 
 // Prints one JSON document: indented, or on one line (for --watch).
-void PrintJson(const std::string& document);
+void PrintJson(const std::string &document);
 
-}  // namespace tavoctl
+} // namespace tavoctl

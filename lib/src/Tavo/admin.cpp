@@ -6,9 +6,8 @@
 uint32_t TavoGetNumberOfOpenConnections(int32_t handle, uint32_t *number)
 {
     *number = 0;
-    return Tavo_ConnectionCall(handle, [&](Connection &c) {
-        return TavoCmd_GetConnectionInfo(c, nullptr, 0, number);
-    });
+    return Tavo_ConnectionCall(
+        handle, [&](Connection &c) { return TavoCmd_GetConnectionInfo(c, nullptr, 0, number); });
 }
 
 uint32_t TavoConnectionInfo(int32_t handle, ConnectionEntry *entries, uint32_t count,
@@ -22,7 +21,6 @@ uint32_t TavoConnectionInfo(int32_t handle, ConnectionEntry *entries, uint32_t c
 
 uint32_t TavoTerminateConnection(int32_t handle, int32_t id)
 {
-    return Tavo_ConnectionCall(handle, [&](Connection &c) {
-        return TavoCmd_TerminateConnection(c, id);
-    });
+    return Tavo_ConnectionCall(handle,
+                               [&](Connection &c) { return TavoCmd_TerminateConnection(c, id); });
 }

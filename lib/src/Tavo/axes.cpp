@@ -15,7 +15,7 @@ uint32_t InputConfigFlags(uint32_t config1, uint32_t config2, uint32_t config3, 
     flags |= config1 << 8;                   // bits 8-11
     flags |= config7 << 14;
     flags |= config6 << 15;
-    flags |= config3 << 16;                  // bits 16-17
+    flags |= config3 << 16; // bits 16-17
     if (config8 == 0)
         flags |= 1u << 21;
     flags |= config9 << 22;
@@ -60,9 +60,8 @@ uint32_t TavoInitAxis(int32_t axis, uint32_t config1, uint32_t config2, uint32_t
 
 uint32_t TavoClearCounter(int32_t axis)
 {
-    return Tavo_AxisCall(axis, [](Connection &c, int32_t index) {
-        return TavoCmd_ClearCounter(c, index);
-    });
+    return Tavo_AxisCall(
+        axis, [](Connection &c, int32_t index) { return TavoCmd_ClearCounter(c, index); });
 }
 
 uint32_t TavoGetPosition(int32_t axis, uint16_t *statusWord, int64_t *position)

@@ -29,7 +29,7 @@ uint32_t AtMost(uint32_t value, int32_t limit)
 } // namespace
 
 extern "C" TAVO_API uint32_t TavoGetAxis(int32_t handle, int32_t *axisHandles, uint32_t length,
-                                          uint32_t *count)
+                                         uint32_t *count)
 {
     *count = 0;
     ConnectionUse use;
@@ -41,8 +41,8 @@ extern "C" TAVO_API uint32_t TavoGetAxis(int32_t handle, int32_t *axisHandles, u
 }
 
 extern "C" TAVO_API uint32_t TavoGetIO(int32_t handle, int32_t *inputHandles, uint32_t inputLength,
-                                        uint32_t *inputCount, int32_t *outputHandles,
-                                        uint32_t outputLength, uint32_t *outputCount)
+                                       uint32_t *inputCount, int32_t *outputHandles,
+                                       uint32_t outputLength, uint32_t *outputCount)
 {
     *inputCount = 0;
     *outputCount = 0;

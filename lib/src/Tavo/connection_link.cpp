@@ -45,8 +45,8 @@ uint32_t TavoGetConnectionStatus(int32_t handle, int32_t *status)
 
 uint32_t TavoGetInterfaceVersion(int32_t handle, uint32_t *version)
 {
-    return Tavo_ConnectionCall(handle,
-                               [&](Connection &c) { return TavoCmd_GetInterfaceVersion(c, version); });
+    return Tavo_ConnectionCall(
+        handle, [&](Connection &c) { return TavoCmd_GetInterfaceVersion(c, version); });
 }
 
 uint32_t TavoGetVersion(int32_t handle, char *buffer, int32_t size)

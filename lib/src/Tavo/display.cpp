@@ -13,9 +13,10 @@ using Setter = uint32_t (*)(Connection &, uint32_t);
 // Status 1.
 uint32_t SetDisplay(int32_t handle, Setter set, int32_t value)
 {
-    return Tavo_MapStatus(Tavo_ConnectionCall(handle, [&](Connection &c) {
-        return set(c, static_cast<uint32_t>(value));
-    }), {{1, Tavo_CantChangeMod}});
+    return Tavo_MapStatus(
+        Tavo_ConnectionCall(handle,
+                            [&](Connection &c) { return set(c, static_cast<uint32_t>(value)); }),
+        {{1, Tavo_CantChangeMod}});
 }
 
 using BlockReader = uint32_t (*)(Connection &, uint8_t *);
@@ -54,44 +55,38 @@ uint32_t TavoGetDisplayedPosition(int32_t handle, uint8_t *displayedPosition)
 
 uint32_t TavoGetErrorMessage(int32_t handle, char *buffer, uint32_t capacity)
 {
-    return Tavo_ConnectionCall(handle, [&](Connection &c) {
-        return TavoCmd_GetError(c, buffer, capacity);
-    });
+    return Tavo_ConnectionCall(
+        handle, [&](Connection &c) { return TavoCmd_GetError(c, buffer, capacity); });
 }
 
 uint32_t TavoGetNumberOfConnectedAxis(int32_t handle, uint32_t *count)
 {
-    return Tavo_ConnectionCall(handle, [&](Connection &c) {
-        return TavoCmd_GetNumberAxis(c, count);
-    });
+    return Tavo_ConnectionCall(handle,
+                               [&](Connection &c) { return TavoCmd_GetNumberAxis(c, count); });
 }
 
 uint32_t TavoGet_Display_Mode(int32_t handle, int32_t *displayMode)
 {
-    return Tavo_ConnectionCall(handle, [&](Connection &c) {
-        return TavoCmd_GetDisplayMode(c, displayMode);
-    });
+    return Tavo_ConnectionCall(
+        handle, [&](Connection &c) { return TavoCmd_GetDisplayMode(c, displayMode); });
 }
 
 uint32_t TavoGetTemperature(int32_t handle, int16_t *status, int64_t *temperature)
 {
-    return Tavo_ConnectionCall(handle, [&](Connection &c) {
-        return TavoCmd_GetTemperature(c, status, temperature);
-    });
+    return Tavo_ConnectionCall(
+        handle, [&](Connection &c) { return TavoCmd_GetTemperature(c, status, temperature); });
 }
 
 uint32_t TavoGetPositionInfo(int32_t handle, int16_t *status, int64_t *position, uint8_t *info)
 {
-    return Tavo_ConnectionCall(handle, [&](Connection &c) {
-        return TavoCmd_GetPositionInfo(c, status, position, info);
-    });
+    return Tavo_ConnectionCall(
+        handle, [&](Connection &c) { return TavoCmd_GetPositionInfo(c, status, position, info); });
 }
 
 uint32_t TavoGetRefMode(int32_t axis, int32_t *active)
 {
-    return Tavo_AxisCall(axis, [&](Connection &c, int32_t index) {
-        return TavoCmd_GetRefMode(c, index, active);
-    });
+    return Tavo_AxisCall(
+        axis, [&](Connection &c, int32_t index) { return TavoCmd_GetRefMode(c, index, active); });
 }
 
 uint32_t TavoGetAxisInfo(int32_t axis, int32_t *interfaceType, int32_t *encoderType,
@@ -138,7 +133,10 @@ uint32_t TavoEnable_TmpCompensation(int32_t handle, int32_t enable)
 {
     if (static_cast<uint32_t>(enable) > 1)
         return Tavo_ParamInvalid;
-    return Tavo_MapStatus(Tavo_ConnectionCall(handle, [&](Connection &c) {
-        return TavoCmd_SetCompensation(c, static_cast<uint32_t>(enable));
-    }), {{1, Tavo_CantChangeMod}, {2, Tavo_TmpCmpEn}});
+    return Tavo_MapStatus(Tavo_ConnectionCall(handle,
+                                              [&](Connection &c) {
+                                                  return TavoCmd_SetCompensation(
+                                                      c, static_cast<uint32_t>(enable));
+                                              }),
+                          {{1, Tavo_CantChangeMod}, {2, Tavo_TmpCmpEn}});
 }

@@ -7,15 +7,14 @@
 #include <cstring>
 
 // Each code's value in tavolink.h must be the one in the list.
-#define TAVO_CHECK_CODE(name, code, message) \
-    static_assert(Tavo_##name == (code), "tavolink.h and result_codes.h disagree on Tavo_" #name);
+#define TAVO_CHECK_CODE(name, code, message)                                                       \
+  static_assert(Tavo_##name == (code), "tavolink.h and result_codes.h disagree on Tavo_" #name);
 TAVO_RESULT_CODES(TAVO_CHECK_CODE)
 #undef TAVO_CHECK_CODE
 
 #define TAVO_ERROR_RECORD(name, code, message) {Tavo_##name, "Tavo_" #name, message},
 const TavoErrorRecord Tavo_Errors[] = {
-    TAVO_RESULT_CODES(TAVO_ERROR_RECORD)
-    {0, nullptr, nullptr},
+    TAVO_RESULT_CODES(TAVO_ERROR_RECORD){0, nullptr, nullptr},
 };
 #undef TAVO_ERROR_RECORD
 

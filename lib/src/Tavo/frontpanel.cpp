@@ -9,9 +9,9 @@ namespace {
 // `refused`, every other value passes.
 uint32_t ModeCommand(int32_t handle, uint32_t code, uint32_t refused)
 {
-    return Tavo_MapStatus(Tavo_ConnectionCall(handle, [&](Connection &c) {
-        return TavoCmd_TavoModeCmd(c, code);
-    }), {{1, refused}});
+    return Tavo_MapStatus(
+        Tavo_ConnectionCall(handle, [&](Connection &c) { return TavoCmd_TavoModeCmd(c, code); }),
+        {{1, refused}});
 }
 
 // Mode commands whose Status goes to the caller as the device sent it.
@@ -24,9 +24,11 @@ uint32_t ModeCommand(int32_t handle, uint32_t code)
 
 uint32_t TavoSetKey(int32_t handle, int32_t key)
 {
-    return Tavo_MapStatus(Tavo_ConnectionCall(handle, [&](Connection &c) {
-        return TavoCmd_TavoKeyCmd(c, static_cast<uint32_t>(key));
-    }), {{1, Tavo_KeyError}});
+    return Tavo_MapStatus(
+        Tavo_ConnectionCall(
+            handle,
+            [&](Connection &c) { return TavoCmd_TavoKeyCmd(c, static_cast<uint32_t>(key)); }),
+        {{1, Tavo_KeyError}});
 }
 
 uint32_t TavoPresetCounter(int32_t handle)

@@ -75,9 +75,8 @@ uint32_t TavoWriteIO(int32_t port, uint32_t level)
         return Tavo_ParamInvalid;
     // The command addresses outputs only: an input handle writes the output
     // with the same number.
-    return Tavo_PortCall(port, [&](Connection &c, const PortRef &p) {
-        return TavoCmd_WriteIO(c, p.Index, level);
-    });
+    return Tavo_PortCall(
+        port, [&](Connection &c, const PortRef &p) { return TavoCmd_WriteIO(c, p.Index, level); });
 }
 
 uint32_t TavoGetInputConfig(int32_t port, int32_t *mode, int32_t *termination)

@@ -81,9 +81,8 @@ uint32_t TavoGetHostname(int32_t handle, char *buffer, uint32_t size)
     // A buffer without a byte cannot take even the terminator.
     if (size == 0)
         return Tavo_BufferTooSmall;
-    return Tavo_ConnectionCall(handle, [&](Connection &c) {
-        return TavoCmd_GetHostname(c, buffer, size);
-    });
+    return Tavo_ConnectionCall(handle,
+                               [&](Connection &c) { return TavoCmd_GetHostname(c, buffer, size); });
 }
 
 uint32_t TavoGetSerialNumber(int32_t handle, char *buffer, uint32_t size)

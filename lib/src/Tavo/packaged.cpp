@@ -9,9 +9,8 @@
 uint32_t TavoGet_SPC_Value(int32_t handle, uint8_t *buffer, int32_t size, int32_t *length)
 {
     *length = 0;
-    return Tavo_ConnectionCall(handle, [&](Connection &c) {
-        return TavoCmd_Get_SPC_Value(c, buffer, size, length);
-    });
+    return Tavo_ConnectionCall(
+        handle, [&](Connection &c) { return TavoCmd_Get_SPC_Value(c, buffer, size, length); });
 }
 
 uint32_t TavoGet_MeasSerie_Value(int32_t axis, uint8_t *buffer, int32_t size, int32_t *length)
@@ -25,9 +24,8 @@ uint32_t TavoGet_MeasSerie_Value(int32_t axis, uint8_t *buffer, int32_t size, in
 uint32_t TavoGet_ParameterList(int32_t handle, uint8_t *buffer, int32_t size, int32_t *length)
 {
     *length = 0;
-    return Tavo_ConnectionCall(handle, [&](Connection &c) {
-        return TavoCmd_Get_ParameterList(c, buffer, size, length);
-    });
+    return Tavo_ConnectionCall(
+        handle, [&](Connection &c) { return TavoCmd_Get_ParameterList(c, buffer, size, length); });
 }
 
 uint32_t TavoGet_ErrorCompTable(int32_t axis, uint8_t *buffer, int32_t size, int32_t *length)
@@ -42,16 +40,14 @@ uint32_t TavoSet_ParameterList(int32_t handle, const uint8_t *list, uint32_t len
 {
     if (uint32_t r = Tavo_CheckPackagedList(list, length))
         return r;
-    return Tavo_ConnectionCall(handle, [&](Connection &c) {
-        return TavoCmd_Set_ParameterList(c, list, length);
-    });
+    return Tavo_ConnectionCall(
+        handle, [&](Connection &c) { return TavoCmd_Set_ParameterList(c, list, length); });
 }
 
 uint32_t TavoSet_ErrorCompTable(int32_t handle, const uint8_t *table, uint32_t length)
 {
     if (uint32_t r = Tavo_CheckPackagedList(table, length))
         return r;
-    return Tavo_ConnectionCall(handle, [&](Connection &c) {
-        return TavoCmd_Set_ErrorCompTable(c, table, length);
-    });
+    return Tavo_ConnectionCall(
+        handle, [&](Connection &c) { return TavoCmd_Set_ErrorCompTable(c, table, length); });
 }

@@ -28,9 +28,8 @@ uint32_t TavoStartRef(int32_t axis, uint32_t mode)
 
 uint32_t TavoStopRef(int32_t axis)
 {
-    return Tavo_AxisCall(axis, [](Connection &c, int32_t index) {
-        return TavoCmd_DisableRefPosLatch(c, index);
-    });
+    return Tavo_AxisCall(
+        axis, [](Connection &c, int32_t index) { return TavoCmd_DisableRefPosLatch(c, index); });
 }
 
 uint32_t TavoGetRefActive(int32_t axis, int32_t *active)

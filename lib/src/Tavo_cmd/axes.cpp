@@ -57,7 +57,8 @@ uint32_t TavoCmd_ClearCounter(Connection &conn, int32_t axis)
     return active != 0 ? Tavo_InvChannel : 0;
 }
 
-uint32_t TavoCmd_GetPosition(Connection &conn, int32_t axis, uint16_t *statusWord, int64_t *position)
+uint32_t TavoCmd_GetPosition(Connection &conn, int32_t axis, uint16_t *statusWord,
+                             int64_t *position)
 {
     CommandFor<Cmd_GetPosition> cmd(conn);
     cmd.Set<"Channel">(Tavo_Channel(axis));

@@ -25,7 +25,8 @@ uint32_t TavoCmd_InitAxis(Connection &conn, int32_t axis, uint32_t flags, uint32
 uint32_t TavoCmd_ClearCounter(Connection &conn, int32_t axis);
 // A reply that is a Status alone gives that Status and leaves the outputs
 // unwritten.
-uint32_t TavoCmd_GetPosition(Connection &conn, int32_t axis, uint16_t *statusWord, int64_t *position);
+uint32_t TavoCmd_GetPosition(Connection &conn, int32_t axis, uint16_t *statusWord,
+                             int64_t *position);
 uint32_t TavoCmd_GetEncoderData(Connection &conn, int32_t axis, EncoderChannelData *data);
 
 // The clear family: one request shape {Channel, Mask}, the reply's 32-bit

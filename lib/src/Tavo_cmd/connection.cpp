@@ -5,7 +5,7 @@
 #include "tavolink.h"
 
 #ifndef TAVO_RESET_KEY
-#error "TAVO_RESET_KEY must be set by the build"
+#  error "TAVO_RESET_KEY must be set by the build"
 #endif
 
 namespace {
@@ -107,8 +107,8 @@ uint32_t TavoCmd_EnDisSoftRT(Connection &conn, uint32_t active)
     return MasterCommand(cmd, conn, 0);
 }
 
-uint32_t TavoCmd_TestConnection(Connection &conn, const uint8_t *data, int32_t length, uint8_t *echo,
-                                int32_t capacity, int32_t *echoed)
+uint32_t TavoCmd_TestConnection(Connection &conn, const uint8_t *data, int32_t length,
+                                uint8_t *echo, int32_t capacity, int32_t *echoed)
 {
     *echoed = 0;
     if (length < 0 || length > Tavo_MaxPayload)

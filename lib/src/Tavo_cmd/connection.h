@@ -19,5 +19,5 @@ uint32_t TavoCmd_EnDisSoftRT(Connection &conn, uint32_t active);
 // Sends `length` bytes of test data and copies at most `capacity` bytes of
 // the echo into `echo`; *echoed receives the number of bytes the device
 // sent back (0 when the exchange failed).
-uint32_t TavoCmd_TestConnection(Connection &conn, const uint8_t *data, int32_t length, uint8_t *echo,
-                                int32_t capacity, int32_t *echoed);
+uint32_t TavoCmd_TestConnection(Connection &conn, const uint8_t *data, int32_t length,
+                                uint8_t *echo, int32_t capacity, int32_t *echoed);

@@ -55,13 +55,16 @@ template <CommandIndex C, ParamName Third>
 uint32_t ConfigurePort(Connection &conn, int32_t port, uint32_t mode, uint32_t third)
 {
     CommandFor<C> cmd(conn);
-    cmd.template Set<"Channel">(Tavo_Channel(port)).template Set<"Mode">(mode).template Set<Third>(third);
+    cmd.template Set<"Channel">(Tavo_Channel(port))
+        .template Set<"Mode">(mode)
+        .template Set<Third>(third);
     return Tavo_ExecuteForStatus(cmd);
 }
 
 } // namespace
 
-uint32_t TavoCmd_InitInput(Connection &conn, int32_t port, uint32_t deviceMode, uint32_t termination)
+uint32_t TavoCmd_InitInput(Connection &conn, int32_t port, uint32_t deviceMode,
+                           uint32_t termination)
 {
     return ConfigurePort<Cmd_TriggerInputConf, "Term">(conn, port, deviceMode, termination);
 }
@@ -97,7 +100,8 @@ uint32_t TavoCmd_SetPowerSupply(Connection &conn, int32_t axis, uint32_t supply)
     return Tavo_ExecuteForStatus(cmd);
 }
 
-uint32_t TavoCmd_GetPowerSupplyStatus(Connection &conn, int32_t axis, int32_t *active, int32_t *error)
+uint32_t TavoCmd_GetPowerSupplyStatus(Connection &conn, int32_t axis, int32_t *active,
+                                      int32_t *error)
 {
     // Reply: Active and Error, each a mask over the axes.
     CommandFor<Cmd_GetEncSupplyStatus> cmd(conn);

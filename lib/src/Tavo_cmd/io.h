@@ -7,7 +7,8 @@
 #include <cstdint>
 
 // The device's own mode value (1 or 2) is sent as given.
-uint32_t TavoCmd_InitInput(Connection &conn, int32_t port, uint32_t deviceMode, uint32_t termination);
+uint32_t TavoCmd_InitInput(Connection &conn, int32_t port, uint32_t deviceMode,
+                           uint32_t termination);
 uint32_t TavoCmd_InitOutput(Connection &conn, int32_t port, uint32_t deviceMode, uint32_t enable);
 uint32_t TavoCmd_WriteIO(Connection &conn, int32_t port, uint32_t level);
 
@@ -21,4 +22,5 @@ uint32_t TavoCmd_ReadOutputLevel(Connection &conn, int32_t port, int32_t *mode, 
 
 uint32_t TavoCmd_SetPowerSupply(Connection &conn, int32_t axis, uint32_t supply);
 // The supply of the axis's input: *active and *error, each 0 or 1.
-uint32_t TavoCmd_GetPowerSupplyStatus(Connection &conn, int32_t axis, int32_t *active, int32_t *error);
+uint32_t TavoCmd_GetPowerSupplyStatus(Connection &conn, int32_t axis, int32_t *active,
+                                      int32_t *error);

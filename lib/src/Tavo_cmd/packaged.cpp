@@ -79,7 +79,8 @@ uint32_t NoData(uint8_t status)
 }
 
 template <CommandIndex C>
-uint32_t ReadPackaged(Connection &conn, int32_t axis, uint8_t *buffer, int32_t size, int32_t *length)
+uint32_t ReadPackaged(Connection &conn, int32_t axis, uint8_t *buffer, int32_t size,
+                      int32_t *length)
 {
     *length = 0;
     std::unique_ptr<PackageStore> store(new (std::nothrow) PackageStore{});
@@ -174,8 +175,7 @@ uint32_t TavoCmd_Get_MeasSerie_Value(Connection &conn, int32_t axis, uint8_t *bu
     return ReadPackaged<Cmd_Get_MeasSerie_Value>(conn, axis, buffer, size, length);
 }
 
-uint32_t TavoCmd_Get_ParameterList(Connection &conn, uint8_t *buffer, int32_t size,
-                                   int32_t *length)
+uint32_t TavoCmd_Get_ParameterList(Connection &conn, uint8_t *buffer, int32_t size, int32_t *length)
 {
     return ReadPackaged<Cmd_Get_ParameterList>(conn, 0, buffer, size, length);
 }
@@ -203,10 +203,12 @@ uint32_t Tavo_CheckPackagedList(const uint8_t *list, uint32_t length)
 
 uint32_t TavoCmd_Set_ParameterList(Connection &conn, const uint8_t *list, uint32_t length)
 {
-    return WritePackaged<Cmd_Set_ParameterList, "ParameterList">(conn, Tavo_InvParamList, list, length);
+    return WritePackaged<Cmd_Set_ParameterList, "ParameterList">(conn, Tavo_InvParamList, list,
+                                                                 length);
 }
 
 uint32_t TavoCmd_Set_ErrorCompTable(Connection &conn, const uint8_t *table, uint32_t length)
 {
-    return WritePackaged<Cmd_Set_ErrorCompTable, "CompTable">(conn, Tavo_InvCmpTable, table, length);
+    return WritePackaged<Cmd_Set_ErrorCompTable, "CompTable">(conn, Tavo_InvCmpTable, table,
+                                                              length);
 }

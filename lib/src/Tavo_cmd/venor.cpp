@@ -66,15 +66,16 @@ uint32_t ExchangeStatusOrData(CommandFor<C> &cmd, std::initializer_list<int32_t>
 // One Venor transfer: the mode command `mode` with its argument byte and
 // word on the channel.
 template <class CopyOut>
-uint32_t VenorModeCmd(Connection &conn, int32_t channel, uint32_t mode, uint32_t addr, uint32_t data,
-                      std::initializer_list<int32_t> fields, CopyOut copyOut)
+uint32_t VenorModeCmd(Connection &conn, int32_t channel, uint32_t mode, uint32_t addr,
+                      uint32_t data, std::initializer_list<int32_t> fields, CopyOut copyOut)
 {
     CommandFor<Cmd_VenorModeCmd> cmd(conn);
     cmd.Set<"Channel">(Tavo_Channel(channel)).Set<"Cmd">(mode).Set<"Addr">(addr).Set<"Data">(data);
     return ExchangeStatusOrData(cmd, fields, copyOut);
 }
 
-uint32_t VenorModeCmd(Connection &conn, int32_t channel, uint32_t mode, uint32_t addr, uint32_t data)
+uint32_t VenorModeCmd(Connection &conn, int32_t channel, uint32_t mode, uint32_t addr,
+                      uint32_t data)
 {
     return VenorModeCmd(conn, channel, mode, addr, data, {}, [](const ReplyFields &) {});
 }
@@ -142,10 +143,9 @@ uint32_t TavoCmd_Venor21WriteMem(Connection &conn, int32_t channel, uint8_t addr
 uint32_t TavoCmd_Venor21ReadMem(Connection &conn, int32_t channel, uint8_t address, uint16_t *value)
 {
     // The memory word is the low half of Data_Low.
-    return VenorModeCmd(conn, channel, V21_ReadMem, address, 0, {Reply_DataLow},
-                        [&](const ReplyFields &f) {
-                            *value = static_cast<uint16_t>(f.Word[Reply_DataLow]);
-                        });
+    return VenorModeCmd(
+        conn, channel, V21_ReadMem, address, 0, {Reply_DataLow},
+        [&](const ReplyFields &f) { *value = static_cast<uint16_t>(f.Word[Reply_DataLow]); });
 }
 
 uint32_t TavoCmd_Venor21ResetEncoder(Connection &conn, int32_t channel)
@@ -215,12 +215,12 @@ uint32_t TavoCmd_ReadVenorIncrPos(Connection &conn, int32_t channel, uint16_t *s
 {
     CommandFor<Cmd_GetIncrAndAbsPos> cmd(conn);
     cmd.Set<"Channel">(Tavo_Channel(channel));
-    return ExchangeStatusOrData(cmd, {Reply_StatusAbs, Reply_PositionAbs, Reply_StatusIncr,
-                                 Reply_PositionIncr},
-                                [&](const ReplyFields &f) {
-                                    *statusAbs = static_cast<uint16_t>(f.Word[Reply_StatusAbs]);
-                                    *positionAbs = f.Count[Reply_PositionAbs];
-                                    *statusIncr = static_cast<uint16_t>(f.Word[Reply_StatusIncr]);
-                                    *positionIncr = f.Count[Reply_PositionIncr];
-                                });
+    return ExchangeStatusOrData(
+        cmd, {Reply_StatusAbs, Reply_PositionAbs, Reply_StatusIncr, Reply_PositionIncr},
+        [&](const ReplyFields &f) {
+            *statusAbs = static_cast<uint16_t>(f.Word[Reply_StatusAbs]);
+            *positionAbs = f.Count[Reply_PositionAbs];
+            *statusIncr = static_cast<uint16_t>(f.Word[Reply_StatusIncr]);
+            *positionIncr = f.Count[Reply_PositionIncr];
+        });
 }

@@ -16,8 +16,10 @@
 uint32_t TavoCmd_Venor21GetPosition(Connection &conn, int32_t channel, uint16_t *status,
                                     int64_t *position);
 uint32_t TavoCmd_Venor21SelectMemRange(Connection &conn, int32_t channel, uint8_t memRange);
-uint32_t TavoCmd_Venor21WriteMem(Connection &conn, int32_t channel, uint8_t address, uint16_t value);
-uint32_t TavoCmd_Venor21ReadMem(Connection &conn, int32_t channel, uint8_t address, uint16_t *value);
+uint32_t TavoCmd_Venor21WriteMem(Connection &conn, int32_t channel, uint8_t address,
+                                 uint16_t value);
+uint32_t TavoCmd_Venor21ReadMem(Connection &conn, int32_t channel, uint8_t address,
+                                uint16_t *value);
 uint32_t TavoCmd_Venor21ResetEncoder(Connection &conn, int32_t channel);
 uint32_t TavoCmd_Venor21ReadTestValue(Connection &conn, int32_t channel, uint32_t *testValueHigh,
                                       uint32_t *testValueLow);
@@ -44,4 +46,5 @@ uint32_t TavoCmd_Venor22WriteTestCommand(Connection &conn, int32_t channel, uint
                                          uint8_t testCommand);
 
 uint32_t TavoCmd_ReadVenorIncrPos(Connection &conn, int32_t channel, uint16_t *statusAbs,
-                                  int64_t *positionAbs, uint16_t *statusIncr, int64_t *positionIncr);
+                                  int64_t *positionAbs, uint16_t *statusIncr,
+                                  int64_t *positionIncr);

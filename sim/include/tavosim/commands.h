@@ -24,9 +24,10 @@ inline constexpr uint32_t TriggerInputConf = 953, TriggerOutputConf = 954, ReadE
 inline constexpr uint32_t EnDisTimestamp = 960, SetTimestampPeriod = 961, ResetTimestCount = 962,
                           GetTimestampTicks = 963;
 inline constexpr uint32_t EnableRefPosLatch = 981, ClrPosCounter = 982, GetEncChannelData = 985,
-                          EnDisIncrInpTerm = 988, DisableRefPosLatch = 991, GetRefPosLatchStat = 992,
-                          ClrIncrEncErrors = 993, ClrVenorEncErrors = 994, ClrRefLatchStatus = 995,
-                          SetEncSupply = 996, GetEncSupplyStatus = 997, InputConfig = 1008;
+                          EnDisIncrInpTerm = 988, DisableRefPosLatch = 991,
+                          GetRefPosLatchStat = 992, ClrIncrEncErrors = 993, ClrVenorEncErrors = 994,
+                          ClrRefLatchStatus = 995, SetEncSupply = 996, GetEncSupplyStatus = 997,
+                          InputConfig = 1008;
 inline constexpr uint32_t GetBootMode = 1024, GetVersion = 1025, GetSerialNumber = 1026,
                           GetMACAddress = 1027, GetUpdateError = 1032, GetInterfaceVersion = 1033;
 inline constexpr uint32_t GetPosition = 1281, VenorModeCmd = 1282, GetIncrAndAbsPos = 1283;
@@ -43,4 +44,4 @@ inline constexpr uint32_t Get_ParameterList = 1557, Set_ParameterList = 1558,
 inline constexpr uint32_t GetDisplayedPosition = 1563, GetTimerTriggerPeriod = 1564,
                           Get_LCD_Data = 1565;
 
-}  // namespace tavosim::cmd
+} // namespace tavosim::cmd

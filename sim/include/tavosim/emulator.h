@@ -29,39 +29,40 @@
 namespace tavosim {
 
 class Emulator {
- public:
-  using Millis = std::chrono::milliseconds;
-  using Log = std::function<void(const std::string&)>;
+public:
+    using Millis = std::chrono::milliseconds;
+    using Log = std::function<void(const std::string &)>;
 
-  explicit Emulator(DeviceConfig config = {}, const std::string& address = UniqueLoopbackAddress());
-  ~Emulator();
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
+    explicit Emulator(DeviceConfig config = {},
+                      const std::string &address = UniqueLoopbackAddress());
+    ~Emulator();
+    Emulator(const Emulator &) = delete;
+    Emulator &operator=(const Emulator &) = delete;
 
-  std::string address() const;
-  uint32_t addressHostOrder() const;
-  ScriptedDevice& device();
+    std::string address() const;
+    uint32_t addressHostOrder() const;
+    ScriptedDevice &device();
 
-  // Runs `f` with the device's lock held; the stream notices changes at once.
-  void withModel(const std::function<void(DeviceModel&)>& f);
-  // Waits until `pred` holds for the model (checked after each command and
-  // each stream pass) or the timeout passes.
-  bool waitForModel(const std::function<bool(const DeviceModel&)>& pred, Millis timeout);
+    // Runs `f` with the device's lock held; the stream notices changes at once.
+    void withModel(const std::function<void(DeviceModel &)> &f);
+    // Waits until `pred` holds for the model (checked after each command and
+    // each stream pass) or the timeout passes.
+    bool waitForModel(const std::function<bool(const DeviceModel &)> &pred, Millis timeout);
 
-  void setFaults(Faults faults);
-  Faults faults() const;
-  void setInputLevel(int port, bool level);
+    void setFaults(Faults faults);
+    Faults faults() const;
+    void setInputLevel(int port, bool level);
 
-  // Connections, commands and (with `frames`) every frame go to `log`.
-  void setLog(Log log, bool frames);
+    // Connections, commands and (with `frames`) every frame go to `log`.
+    void setLog(Log log, bool frames);
 
-  uint64_t datagramsSent() const;
-  bool waitForDatagrams(uint64_t n, Millis timeout);
+    uint64_t datagramsSent() const;
+    bool waitForDatagrams(uint64_t n, Millis timeout);
 
-  struct Impl;
+    struct Impl;
 
- private:
-  std::unique_ptr<Impl> impl_;
+private:
+    std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace tavosim
+} // namespace tavosim

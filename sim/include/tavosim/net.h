@@ -14,13 +14,13 @@ std::string UniqueLoopbackAddress();
 
 // The address following `address` in the same scheme (z + 1, wrapping into
 // y and x); used by servers whose bind failed with EADDRINUSE.
-std::string NextLoopbackAddress(const std::string& address);
+std::string NextLoopbackAddress(const std::string &address);
 
 // Dotted IPv4 text to a number in host order, first octet in the most
 // significant byte. Throws std::invalid_argument for anything else.
-uint32_t ParseIPv4(const std::string& text);
+uint32_t ParseIPv4(const std::string &text);
 
 // The reverse of ParseIPv4.
 std::string FormatIPv4(uint32_t hostOrder);
 
-}  // namespace tavosim
+} // namespace tavosim

@@ -17,51 +17,51 @@
 namespace tavoscope {
 
 class StripChart : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 
- public:
-  explicit StripChart(std::shared_ptr<DeviceFeed> feed, QWidget* parent = nullptr);
+public:
+    explicit StripChart(std::shared_ptr<DeviceFeed> feed, QWidget *parent = nullptr);
 
-  ViewWindow& View() { return view_; }
-  void SetAxisVisible(int axis, bool visible);
-  bool AxisVisible(int axis) const { return visible_[axis]; }
-  // Autoscale (the default) or a fixed range in device units.
-  void SetAutoscale(bool on) { autoscale_ = on; }
-  void SetFixedRange(double low, double high);
-  void Pause();
-  void Resume() { view_.Resume(); }
+    ViewWindow &View() { return view_; }
+    void SetAxisVisible(int axis, bool visible);
+    bool AxisVisible(int axis) const { return visible_[axis]; }
+    // Autoscale (the default) or a fixed range in device units.
+    void SetAutoscale(bool on) { autoscale_ = on; }
+    void SetFixedRange(double low, double high);
+    void Pause();
+    void Resume() { view_.Resume(); }
 
-  // What the last paint drew, for tests and the benchmark.
-  const std::vector<Column>& DrawnColumns(int axis) const { return drawn_[axis]; }
-  std::size_t DrawnMarks() const { return drawnMarks_; }
-  std::pair<double, double> DrawnRange() const { return {low_, high_}; }
-  int64_t DrawnStart() const { return drawnStart_; }
-  int64_t DrawnEnd() const { return drawnEnd_; }
-  int PlotWidth() const;
+    // What the last paint drew, for tests and the benchmark.
+    const std::vector<Column> &DrawnColumns(int axis) const { return drawn_[axis]; }
+    std::size_t DrawnMarks() const { return drawnMarks_; }
+    std::pair<double, double> DrawnRange() const { return {low_, high_}; }
+    int64_t DrawnStart() const { return drawnStart_; }
+    int64_t DrawnEnd() const { return drawnEnd_; }
+    int PlotWidth() const;
 
-  QSize sizeHint() const override { return {800, 300}; }
+    QSize sizeHint() const override { return {800, 300}; }
 
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void wheelEvent(QWheelEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
- private:
-  QRect PlotRect() const;
-  int64_t Edge() const;
+private:
+    QRect PlotRect() const;
+    int64_t Edge() const;
 
-  std::shared_ptr<DeviceFeed> feed_;
-  ViewWindow view_;
-  std::array<bool, kAxes> visible_{true, true, true};
-  bool autoscale_ = true;
-  double fixedLow_ = -10, fixedHigh_ = 10;
-  std::array<std::vector<Column>, kAxes> drawn_;
-  std::size_t drawnMarks_ = 0;
-  double low_ = 0, high_ = 0;
-  int64_t drawnStart_ = 0, drawnEnd_ = 0;
-  int dragX_ = 0;
+    std::shared_ptr<DeviceFeed> feed_;
+    ViewWindow view_;
+    std::array<bool, kAxes> visible_{true, true, true};
+    bool autoscale_ = true;
+    double fixedLow_ = -10, fixedHigh_ = 10;
+    std::array<std::vector<Column>, kAxes> drawn_;
+    std::size_t drawnMarks_ = 0;
+    double low_ = 0, high_ = 0;
+    int64_t drawnStart_ = 0, drawnEnd_ = 0;
+    int dragX_ = 0;
 };
 
-}  // namespace tavoscope
+} // namespace tavoscope

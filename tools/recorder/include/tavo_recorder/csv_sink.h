@@ -11,20 +11,20 @@
 namespace tavo::recorder {
 
 class CsvSink : public Sink {
- public:
-  // "-" is standard output. Throws SinkError if the file cannot be opened.
-  explicit CsvSink(const std::string& path);
-  ~CsvSink() override;
-  void begin(const RecordingInfo& info) override;
-  void write(std::span<const Sample> samples) override;
-  void finish(const LossCounter& losses) override;
+public:
+    // "-" is standard output. Throws SinkError if the file cannot be opened.
+    explicit CsvSink(const std::string &path);
+    ~CsvSink() override;
+    void begin(const RecordingInfo &info) override;
+    void write(std::span<const Sample> samples) override;
+    void finish(const LossCounter &losses) override;
 
- private:
-  void check(bool ok, const char* doing);
+private:
+    void check(bool ok, const char *doing);
 
-  std::string path_;
-  std::FILE* out_ = nullptr;
-  bool own_ = false;
+    std::string path_;
+    std::FILE *out_ = nullptr;
+    bool own_ = false;
 };
 
-}  // namespace tavo::recorder
+} // namespace tavo::recorder

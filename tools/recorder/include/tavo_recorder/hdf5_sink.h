@@ -13,18 +13,18 @@
 namespace tavo::recorder {
 
 class Hdf5Sink : public Sink {
- public:
-  explicit Hdf5Sink(const std::string& path);
-  void begin(const RecordingInfo& info) override;
-  void write(std::span<const Sample> samples) override;
-  void finish(const LossCounter& losses) override;
+public:
+    explicit Hdf5Sink(const std::string &path);
+    void begin(const RecordingInfo &info) override;
+    void write(std::span<const Sample> samples) override;
+    void finish(const LossCounter &losses) override;
 
- private:
-  void check(bool ok);
+private:
+    void check(bool ok);
 
-  std::string path_;
-  std::unique_ptr<Hdf5Writer> writer_;
-  LossCounter gaps_;  // the gaps of what was written, as it is written
+    std::string path_;
+    std::unique_ptr<Hdf5Writer> writer_;
+    LossCounter gaps_; // the gaps of what was written, as it is written
 };
 
-}  // namespace tavo::recorder
+} // namespace tavo::recorder
