@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # The library, emulator and tool tests under ASan+UBSan (with the checks that
 # "undefined" leaves out: float-cast-overflow, float-divide-by-zero,
-# bounds-strict) and under TSan.
+# bounds-strict) and under TSan. The TSan run leaves out
+# Tavoctl.CtrlCEndsEveryCommandWithStatus130 (CMakePresets.json): under TSan,
+# with several test processes at once, the interrupted tavoctl sometimes went
+# on until the test's deadline; not yet understood, and the test runs in the
+# default and ASan builds.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 jobs="${TAVO_JOBS:-$(nproc)}"

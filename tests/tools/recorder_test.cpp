@@ -230,6 +230,9 @@ TEST(Recorder, CountsAFifoOverflowWhereItHappened)
     // Not reading while the device sends far more than the FIFO holds.
     const uint64_t sent = emu.datagramsSent();
     ASSERT_TRUE(emu.waitForDatagrams(sent + 300, 10s));
+    // The trigger stops, so that the entries the FIFO kept are read without
+    // a second overflow however slowly this test runs.
+    ASSERT_EQ(TavoEnableTimerTrigger(handle, 0), 0u);
     std::vector<Sample> after;
     while (after.size() < 20 && std::chrono::steady_clock::now() < deadline) {
         uint32_t got = 0;
