@@ -7,6 +7,7 @@
 #include "handles.h"
 #include "platform.h"
 #include "receiver_stop.h"
+#include "tavosim/commands.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -29,7 +30,7 @@ class CloseAnswer : public ConnectionTest, public ::testing::WithParamInterface<
 TEST_P(CloseAnswer, FreesTheConnectionAndItsChildren)
 {
     const CloseCase &c = GetParam();
-    device.script(kCloseLink, c.answer);
+    device.script(cmd::CloseLink, c.answer);
     const int descriptors = OpenDescriptors();
     const int32_t handle = Open();
     // A silent device is waited for only as long as the time-out.
@@ -46,7 +47,7 @@ TEST_P(CloseAnswer, FreesTheConnectionAndItsChildren)
     EXPECT_EQ(TavoClose(handle), Tavo_InvalidHandle);
     EXPECT_TRUE(DeviceSawClosed(1));
     EXPECT_EQ(OpenDescriptors(), descriptors);
-    EXPECT_EQ(Codes(device.requests()).back(), kCloseLink);
+    EXPECT_EQ(Codes(device.requests()).back(), cmd::CloseLink);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,7 +89,7 @@ TEST_F(ConnectionTest, ResetSendsTheKeyAndClosesTheCommandSocket)
 
     const auto log = device.requests();
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[1].frame.code, kResetTavo);
+    EXPECT_EQ(log[1].frame.code, cmd::ResetTavo);
     EXPECT_EQ(log[1].frame.length, 13u);
     EXPECT_EQ(log[1].frame.payload, std::vector<uint8_t>{TAVO_RESET_KEY});
 
@@ -140,9 +141,9 @@ protected:
 
     void ReplyToStreamingCommands()
     {
-        device.reply(kRequestMaster, U32(0));
-        device.reply(kReleaseMaster, U32(0));
-        device.reply(kEnDisableSoftRT, {0});
+        device.reply(cmd::RequestMaster, U32(0));
+        device.reply(cmd::ReleaseMaster, U32(0));
+        device.reply(cmd::EnDisableSoftRT, {0});
     }
 
     int32_t handle = 0;
@@ -202,12 +203,12 @@ TEST_P(StreamingClose, StopsTheReceiverBeforeSwitchingStreamingOff)
     EXPECT_EQ(callbackResult, 0u);
     // Nothing of the close went out before the receiver had ended.
     EXPECT_EQ(requestsWhenEnded, 1u);
-    std::vector<uint32_t> expected{kGetInterfaceVersion};
+    std::vector<uint32_t> expected{cmd::GetInterfaceVersion};
     expected.insert(expected.end(), GetParam().codes.begin(), GetParam().codes.end());
     const auto log = device.requests();
     EXPECT_EQ(Codes(log), expected);
     for (const auto &f : log) {
-        if (f.frame.code == kEnDisableSoftRT) {
+        if (f.frame.code == cmd::EnDisableSoftRT) {
             EXPECT_EQ(f.frame.payload, std::vector<uint8_t>{0});
         }
     }
@@ -218,8 +219,9 @@ TEST_P(StreamingClose, StopsTheReceiverBeforeSwitchingStreamingOff)
 INSTANTIATE_TEST_SUITE_P(
     MasterRole, StreamingClose,
     ::testing::Values(
-        StreamingCloseCase{0, {kRequestMaster, kEnDisableSoftRT, kReleaseMaster, kCloseLink}},
-        StreamingCloseCase{1, {kEnDisableSoftRT, kReleaseMaster, kCloseLink}}),
+        StreamingCloseCase{
+            0, {cmd::RequestMaster, cmd::EnDisableSoftRT, cmd::ReleaseMaster, cmd::CloseLink}},
+        StreamingCloseCase{1, {cmd::EnDisableSoftRT, cmd::ReleaseMaster, cmd::CloseLink}}),
     [](const auto &info) {
         return std::string(info.param.masterFlag != 0 ? "Master" : "NotMaster");
     });
@@ -227,9 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StreamingConnection, CloseIgnoresRefusalsOfTheStreamingSwitch)
 {
     const int descriptors = OpenDescriptors();
-    device.script(kRequestMaster, Reply::ErrorFrame(0xC0000001u));
-    device.reply(kEnDisableSoftRT, {1});
-    device.reply(kReleaseMaster, U32(1));
+    device.script(cmd::RequestMaster, Reply::ErrorFrame(0xC0000001u));
+    device.reply(cmd::EnDisableSoftRT, {1});
+    device.reply(cmd::ReleaseMaster, U32(1));
     StartStreaming();
     EXPECT_EQ(TavoClose(handle), 0u);
     EXPECT_TRUE(DeviceSawClosed(1));

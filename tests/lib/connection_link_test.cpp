@@ -4,6 +4,7 @@
 #include "connection_test_support.h"
 
 #include "Tavo_cmd/connection.h"
+#include "tavosim/commands.h"
 
 #include <cstring>
 #include <numeric>
@@ -27,7 +28,7 @@ protected:
 
     void EchoTestData()
     {
-        device.onRequest(kTestConnection,
+        device.onRequest(cmd::TestConnection,
                          [](const tavosim::Frame &f) { return Reply::WithPayload(f.payload); });
     }
 
@@ -80,7 +81,7 @@ TEST_F(OpenConnection, TestDataBeyondAFrameIsRefusedUnsent)
 TEST_F(OpenConnection, LongerEchoStaysInsideTheCallersBuffer)
 {
     // The device sends back more than it was given.
-    device.reply(kTestConnection, Pattern(300));
+    device.reply(cmd::TestConnection, Pattern(300));
     const auto data = Pattern(10);
     uint8_t region[64];
     std::memset(region, 0xEE, sizeof region);
@@ -98,7 +99,7 @@ TEST_F(OpenConnection, LongerEchoStaysInsideTheCallersBuffer)
 
 TEST_F(OpenConnection, ShorterEchoReportsItsLength)
 {
-    device.reply(kTestConnection, Pattern(3));
+    device.reply(cmd::TestConnection, Pattern(3));
     const auto data = Pattern(10);
     std::vector<uint8_t> echo(10, 0xEE);
     int32_t echoed = -1;
@@ -109,7 +110,7 @@ TEST_F(OpenConnection, ShorterEchoReportsItsLength)
 
 TEST_F(OpenConnection, FailedTestReportsNothingEchoed)
 {
-    device.script(kTestConnection, Reply::ErrorFrame());
+    device.script(cmd::TestConnection, Reply::ErrorFrame());
     const auto data = Pattern(10);
     std::vector<uint8_t> echo(10);
     int32_t echoed = -1;
@@ -121,7 +122,7 @@ TEST_F(OpenConnection, FailedTestReportsNothingEchoed)
 
 TEST_F(OpenConnection, VersionOfAnOpenConnection)
 {
-    device.reply(kGetVersion, U32(20240));
+    device.reply(cmd::GetVersion, U32(20240));
     char text[12];
     std::memset(text, '#', sizeof text);
     ASSERT_EQ(TavoGetVersion(handle, text, 6), 0u);
@@ -132,7 +133,7 @@ TEST_F(OpenConnection, VersionOfAnOpenConnection)
     ASSERT_EQ(TavoGetVersion(handle, text, -5), 0u);
     EXPECT_EQ(text[0], '#');
 
-    device.script(kGetVersion, Reply::ErrorFrame(0xC0000001u));
+    device.script(cmd::GetVersion, Reply::ErrorFrame(0xC0000001u));
     std::memset(text, '#', sizeof text);
     EXPECT_EQ(TavoGetVersion(handle, text, sizeof text), Tavo_AccNotAllowed);
     EXPECT_EQ(text[0], '#');
@@ -140,13 +141,13 @@ TEST_F(OpenConnection, VersionOfAnOpenConnection)
 
 TEST_F(OpenConnection, IdentifyChecksModeAndDeviceStatus)
 {
-    device.reply(kIdentifyTavo, {0});
+    device.reply(cmd::IdentifyTavo, {0});
     EXPECT_EQ(TavoIdentify(handle, 2), Tavo_ParamInvalid);
     EXPECT_EQ(TavoIdentify(0, 2), Tavo_ParamInvalid); // the range is checked first
     EXPECT_EQ(device.requestCount(), 0u);
     EXPECT_EQ(TavoIdentify(handle, 1), 0u);
     EXPECT_EQ(TavoIdentify(handle, 0), 0u);
-    device.reply(kIdentifyTavo, {3});
+    device.reply(cmd::IdentifyTavo, {3});
     EXPECT_EQ(TavoIdentify(handle, 1), Tavo_IllegalParameter);
     const auto log = device.requests();
     ASSERT_EQ(log.size(), 3u);
@@ -180,7 +181,7 @@ class LinkStatus : public OpenConnection, public ::testing::WithParamInterface<S
 TEST_P(LinkStatus, FollowsTheLastExchange)
 {
     ASSERT_EQ(TavoSetTimeout(handle, 200), 0u);
-    device.scriptOnce(kGetInterfaceVersion, GetParam().answer);
+    device.scriptOnce(cmd::GetInterfaceVersion, GetParam().answer);
     uint32_t word = 0;
     EXPECT_EQ(TavoGetInterfaceVersion(handle, &word), GetParam().result);
     int32_t status = -1;
@@ -251,30 +252,42 @@ uint32_t SoftRTOff(Connection &c)
 INSTANTIATE_TEST_SUITE_P(
     Commands, MasterRole,
     ::testing::Values(
-        MasterCase{"RequestGranted", kRequestMaster, U32(0), RequestMaster, 0, 0, 1, {}},
-        MasterCase{
-            "RequestRefused", kRequestMaster, U32(1), RequestMaster, 0, Tavo_AccNotAllowed, 0, {}},
+        MasterCase{"RequestGranted", cmd::RequestMaster, U32(0), RequestMaster, 0, 0, 1, {}},
+        MasterCase{"RequestRefused",
+                   cmd::RequestMaster,
+                   U32(1),
+                   RequestMaster,
+                   0,
+                   Tavo_AccNotAllowed,
+                   0,
+                   {}},
         MasterCase{"RequestRefusedHighByte",
-                   kRequestMaster,
+                   cmd::RequestMaster,
                    U32(0x01000000),
                    RequestMaster,
                    0,
                    Tavo_AccNotAllowed,
                    0,
                    {}},
-        MasterCase{"ReleaseGranted", kReleaseMaster, U32(0), ReleaseMaster, 1, 0, 0, {}},
+        MasterCase{"ReleaseGranted", cmd::ReleaseMaster, U32(0), ReleaseMaster, 1, 0, 0, {}},
+        MasterCase{"ReleaseRefused",
+                   cmd::ReleaseMaster,
+                   U32(2),
+                   ReleaseMaster,
+                   1,
+                   Tavo_AccNotAllowed,
+                   1,
+                   {}},
+        MasterCase{"SoftRTOn", cmd::EnDisableSoftRT, {0}, SoftRTOn, 1, 0, 0, {1}},
+        MasterCase{"SoftRTOff", cmd::EnDisableSoftRT, {0}, SoftRTOff, 1, 0, 0, {0}},
         MasterCase{
-            "ReleaseRefused", kReleaseMaster, U32(2), ReleaseMaster, 1, Tavo_AccNotAllowed, 1, {}},
-        MasterCase{"SoftRTOn", kEnDisableSoftRT, {0}, SoftRTOn, 1, 0, 0, {1}},
-        MasterCase{"SoftRTOff", kEnDisableSoftRT, {0}, SoftRTOff, 1, 0, 0, {0}},
-        MasterCase{
-            "SoftRTRefused", kEnDisableSoftRT, {1}, SoftRTOn, 1, Tavo_AccNotAllowed, 1, {1}}),
+            "SoftRTRefused", cmd::EnDisableSoftRT, {1}, SoftRTOn, 1, Tavo_AccNotAllowed, 1, {1}}),
     [](const ::testing::TestParamInfo<MasterCase> &info) { return std::string(info.param.name); });
 
 TEST_F(OpenConnection, WrapperExchangeErrorsPassUnchanged)
 {
-    device.script(kRequestMaster, Reply::ErrorFrame(0xC0000000u));
-    device.script(kEnDisableKill, Reply::ErrorFrame(0xC0000001u));
+    device.script(cmd::RequestMaster, Reply::ErrorFrame(0xC0000000u));
+    device.script(cmd::EnDisableKill, Reply::ErrorFrame(0xC0000001u));
     TavoLockGuard guard(conn->CommandLock);
     EXPECT_EQ(TavoCmd_RequestMaster(*conn), Tavo_FuncNotSupp);
     EXPECT_EQ(conn->MasterFlag, 0);
@@ -283,7 +296,7 @@ TEST_F(OpenConnection, WrapperExchangeErrorsPassUnchanged)
 
 TEST_F(OpenConnection, KillSwitchAndCloseLinkFrames)
 {
-    device.reply(kEnDisableKill, {});
+    device.reply(cmd::EnDisableKill, {});
     TavoLockGuard guard(conn->CommandLock);
     EXPECT_EQ(TavoCmd_EnableDisableKill(*conn, 1), 0u);
     EXPECT_EQ(TavoCmd_EnableDisableKill(*conn, 0), 0u);
@@ -292,7 +305,7 @@ TEST_F(OpenConnection, KillSwitchAndCloseLinkFrames)
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0].frame.payload, std::vector<uint8_t>{1});
     EXPECT_EQ(log[1].frame.payload, std::vector<uint8_t>{0});
-    EXPECT_EQ(log[2].frame.code, kCloseLink);
+    EXPECT_EQ(log[2].frame.code, cmd::CloseLink);
     EXPECT_EQ(log[2].frame.length, 12u);
 }
 

@@ -3,6 +3,7 @@
 #include "connection_test_support.h"
 
 #include "handles.h"
+#include "tavosim/commands.h"
 
 #include <cstring>
 #include <string>
@@ -23,7 +24,7 @@ class InterfaceCheck : public ConnectionTest, public ::testing::WithParamInterfa
 TEST_P(InterfaceCheck, OpenAcceptsOnlyMajorOneFromMinorFour)
 {
     const VersionCase c = GetParam();
-    device.reply(kGetInterfaceVersion, InterfaceVersion(c.major, c.minor));
+    device.reply(cmd::GetInterfaceVersion, InterfaceVersion(c.major, c.minor));
     int32_t handle = -1;
     const uint32_t r = TavoOpen(device.addressHostOrder(), &handle, 1000, nullptr, 0);
     if (c.accepted) {
@@ -52,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, InterfaceCheck,
 
 TEST_F(ConnectionTest, OpenNoIFCheckAcceptsAnyVersionAndNeverAsks)
 {
-    device.reply(kGetInterfaceVersion, InterfaceVersion(1, 3));
+    device.reply(cmd::GetInterfaceVersion, InterfaceVersion(1, 3));
     int32_t handle = 0;
     ASSERT_EQ(TavoOpenNoIFCheck(device.addressHostOrder(), &handle, 1000, nullptr, 0), 0u);
     EXPECT_NE(handle, 0);
@@ -62,16 +63,16 @@ TEST_F(ConnectionTest, OpenNoIFCheckAcceptsAnyVersionAndNeverAsks)
 
 TEST_F(ConnectionTest, HandshakeSendsGetVersionThenGetInterfaceVersion)
 {
-    device.reply(kGetVersion, U32(1234));
+    device.reply(cmd::GetVersion, U32(1234));
     char text[50];
     const int32_t handle = Open(text, sizeof text);
     const auto log = device.requests();
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].frame.code, kGetVersion);
+    EXPECT_EQ(log[0].frame.code, cmd::GetVersion);
     EXPECT_EQ(log[0].frame.length, 13u);
     EXPECT_EQ(log[0].frame.payload, std::vector<uint8_t>{0}); // Mode 0
     EXPECT_EQ(log[0].frame.counter, 0u);
-    EXPECT_EQ(log[1].frame.code, kGetInterfaceVersion);
+    EXPECT_EQ(log[1].frame.code, cmd::GetInterfaceVersion);
     EXPECT_EQ(log[1].frame.length, 12u);
     EXPECT_EQ(log[1].frame.counter, 1u);
     EXPECT_STREQ(text, "00001234");
@@ -80,10 +81,10 @@ TEST_F(ConnectionTest, HandshakeSendsGetVersionThenGetInterfaceVersion)
 
 TEST_F(ConnectionTest, WithoutVersionBufferOnlyTheInterfaceIsAsked)
 {
-    device.reply(kGetVersion, U32(1234));
+    device.reply(cmd::GetVersion, U32(1234));
     char text[8] = "kept";
     const int32_t handle = Open(text, 0);
-    EXPECT_EQ(Codes(device.requests()), std::vector<uint32_t>{kGetInterfaceVersion});
+    EXPECT_EQ(Codes(device.requests()), std::vector<uint32_t>{cmd::GetInterfaceVersion});
     EXPECT_STREQ(text, "kept");
     EXPECT_EQ(TavoClose(handle), 0u);
 }
@@ -99,7 +100,7 @@ class VersionText : public ConnectionTest, public ::testing::WithParamInterface<
 TEST_P(VersionText, IsZeroPaddedAndCutToTheBuffer)
 {
     const TextCase c = GetParam();
-    device.reply(kGetVersion, U32(c.firmware));
+    device.reply(cmd::GetVersion, U32(c.firmware));
     // The buffer lies inside a guard region that must stay untouched.
     char region[64];
     std::memset(region, '#', sizeof region);
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, VersionText,
 
 TEST_F(ConnectionTest, NegativeVersionSizeWritesNothing)
 {
-    device.reply(kGetVersion, U32(1234));
+    device.reply(cmd::GetVersion, U32(1234));
     char region[16];
     std::memset(region, '#', sizeof region);
     const int32_t handle = Open(region, -1);
@@ -139,8 +140,8 @@ TEST_F(ConnectionTest, NegativeVersionSizeWritesNothing)
 
 TEST_F(ConnectionTest, VersionTextIsKeptWhenTheInterfaceCheckFails)
 {
-    device.reply(kGetVersion, U32(1234));
-    device.reply(kGetInterfaceVersion, InterfaceVersion(1, 3));
+    device.reply(cmd::GetVersion, U32(1234));
+    device.reply(cmd::GetInterfaceVersion, InterfaceVersion(1, 3));
     char text[50] = {};
     int32_t handle = -1;
     EXPECT_EQ(TavoOpen(device.addressHostOrder(), &handle, 1000, text, sizeof text),
@@ -168,7 +169,7 @@ TEST_P(FailedOpen, LeavesNoHandleAndNoDescriptor)
     const int32_t before = Open();
     ASSERT_EQ(TavoClose(before), 0u);
     ASSERT_TRUE(DeviceSawClosed(1));
-    device.reply(kGetVersion, U32(1));
+    device.reply(cmd::GetVersion, U32(1));
     c.script(device);
     const int descriptors = OpenDescriptors();
 
@@ -184,8 +185,8 @@ TEST_P(FailedOpen, LeavesNoHandleAndNoDescriptor)
     EXPECT_EQ(OpenDescriptors(), descriptors);
 
     // The reserved number was released, and the next open goes on from it.
-    device.unscript(kGetInterfaceVersion);
-    device.reply(kGetInterfaceVersion, InterfaceVersion(1, 4));
+    device.unscript(cmd::GetInterfaceVersion);
+    device.reply(cmd::GetInterfaceVersion, InterfaceVersion(1, 4));
     const int32_t next = Open();
     EXPECT_EQ(next, before + 2);
     EXPECT_EQ(TavoClose(next), 0u);
@@ -193,34 +194,38 @@ TEST_P(FailedOpen, LeavesNoHandleAndNoDescriptor)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, FailedOpen,
-    ::testing::Values(
-        FailureCase{"VersionRefused",
-                    [](tavosim::ScriptedDevice &d) { d.script(kGetVersion, Reply::ErrorFrame()); },
-                    true, Tavo_FuncNotSupp},
-        FailureCase{
-            "VersionReset",
-            [](tavosim::ScriptedDevice &d) { d.scriptOnce(kGetVersion, Reply::CloseRst()); }, true,
-            Tavo_ConnReset},
-        FailureCase{
-            "VersionTooShort",
-            [](tavosim::ScriptedDevice &d) { d.script(kGetVersion, Reply::WithPayload({1})); },
-            true, Tavo_IllegalParameter},
-        FailureCase{"InterfaceRefused",
-                    [](tavosim::ScriptedDevice &d) {
-                        d.scriptOnce(kGetInterfaceVersion, Reply::ErrorFrame(0xC0000001u));
-                    },
-                    false, Tavo_IFVersionInv},
-        FailureCase{"InterfaceClosed",
-                    [](tavosim::ScriptedDevice &d) {
-                        d.scriptOnce(kGetInterfaceVersion, Reply::CloseFin());
-                    },
-                    false, Tavo_IFVersionInv},
-        FailureCase{"InterfaceTooOld",
-                    [](tavosim::ScriptedDevice &d) {
-                        d.scriptOnce(kGetInterfaceVersion,
-                                     Reply::WithPayload(InterfaceVersion(1, 3)));
-                    },
-                    true, Tavo_IFVersionInv}),
+    ::testing::Values(FailureCase{"VersionRefused",
+                                  [](tavosim::ScriptedDevice &d) {
+                                      d.script(cmd::GetVersion, Reply::ErrorFrame());
+                                  },
+                                  true, Tavo_FuncNotSupp},
+                      FailureCase{"VersionReset",
+                                  [](tavosim::ScriptedDevice &d) {
+                                      d.scriptOnce(cmd::GetVersion, Reply::CloseRst());
+                                  },
+                                  true, Tavo_ConnReset},
+                      FailureCase{"VersionTooShort",
+                                  [](tavosim::ScriptedDevice &d) {
+                                      d.script(cmd::GetVersion, Reply::WithPayload({1}));
+                                  },
+                                  true, Tavo_IllegalParameter},
+                      FailureCase{"InterfaceRefused",
+                                  [](tavosim::ScriptedDevice &d) {
+                                      d.scriptOnce(cmd::GetInterfaceVersion,
+                                                   Reply::ErrorFrame(0xC0000001u));
+                                  },
+                                  false, Tavo_IFVersionInv},
+                      FailureCase{"InterfaceClosed",
+                                  [](tavosim::ScriptedDevice &d) {
+                                      d.scriptOnce(cmd::GetInterfaceVersion, Reply::CloseFin());
+                                  },
+                                  false, Tavo_IFVersionInv},
+                      FailureCase{"InterfaceTooOld",
+                                  [](tavosim::ScriptedDevice &d) {
+                                      d.scriptOnce(cmd::GetInterfaceVersion,
+                                                   Reply::WithPayload(InterfaceVersion(1, 3)));
+                                  },
+                                  true, Tavo_IFVersionInv}),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ConnectionTest, NothingListeningGivesCantConnectAndLeavesNothing)

@@ -7,6 +7,7 @@
 #include "tavolink.h"
 
 #include "tavosim/scripted_device.h"
+#include "tavosim/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +16,11 @@
 #include <filesystem>
 #include <vector>
 
+namespace cmd = tavosim::cmd;
+
 namespace conntest {
 
 using namespace std::chrono_literals;
-
-inline constexpr uint32_t kCloseLink = 100;
-inline constexpr uint32_t kTestConnection = 500;
-inline constexpr uint32_t kEnDisableKill = 122;
-inline constexpr uint32_t kRequestMaster = 129;
-inline constexpr uint32_t kReleaseMaster = 130;
-inline constexpr uint32_t kEnDisableSoftRT = 928;
-inline constexpr uint32_t kGetVersion = 1025;
-inline constexpr uint32_t kGetInterfaceVersion = 1033;
-inline constexpr uint32_t kResetTavo = 1;
-inline constexpr uint32_t kIdentifyTavo = 2;
 
 // The Version word as the device sends it: minor in byte 2, major in byte 3.
 inline std::vector<uint8_t> InterfaceVersion(uint8_t major, uint8_t minor)
@@ -72,8 +64,8 @@ class ConnectionTest : public ::testing::Test {
 protected:
     ConnectionTest()
     {
-        device.reply(kGetInterfaceVersion, InterfaceVersion(1, 4));
-        device.reply(kCloseLink, {});
+        device.reply(cmd::GetInterfaceVersion, InterfaceVersion(1, 4));
+        device.reply(cmd::CloseLink, {});
     }
 
     int32_t Open(char *version = nullptr, int32_t size = 0)

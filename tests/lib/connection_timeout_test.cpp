@@ -3,6 +3,7 @@
 // checked only loosely: long enough to tell the time-outs apart, with
 // generous upper bounds.
 #include "connection_test_support.h"
+#include "tavosim/commands.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -158,7 +159,7 @@ TEST_F(ConnectionTest, SilentDeviceIsWaitedForTheShortestTimeout)
 {
     const int32_t handle = Open();
     ASSERT_EQ(TavoSetTimeout(handle, 20), 0u);
-    device.scriptOnce(kGetInterfaceVersion, Reply::NoAnswer());
+    device.scriptOnce(cmd::GetInterfaceVersion, Reply::NoAnswer());
     uint32_t word = 0;
     const auto start = Clock::now();
     EXPECT_EQ(TavoGetInterfaceVersion(handle, &word), Tavo_ConnTimeout);
@@ -184,7 +185,7 @@ std::vector<uint8_t> WireFrame(uint32_t code, uint32_t counter, const std::vecto
 std::vector<uint8_t> StaleFrames(size_t count, size_t payload)
 {
     std::vector<uint8_t> bytes;
-    const auto one = WireFrame(kGetInterfaceVersion | 0x80000000u, 0x7FFF0000u,
+    const auto one = WireFrame(cmd::GetInterfaceVersion | 0x80000000u, 0x7FFF0000u,
                                std::vector<uint8_t>(payload, 0x5A));
     for (size_t i = 0; i < count; ++i)
         bytes.insert(bytes.end(), one.begin(), one.end());
@@ -210,7 +211,7 @@ TEST_P(TalkativeDevice, CannotHoldACallPastTheTimeout)
 {
     const int32_t handle = Open();
     ASSERT_EQ(TavoSetTimeout(handle, kShortTimeout), 0u);
-    device.scriptOnce(kGetInterfaceVersion, GetParam().reply);
+    device.scriptOnce(cmd::GetInterfaceVersion, GetParam().reply);
     uint32_t word = 0;
     const auto start = Clock::now();
     EXPECT_EQ(TavoGetInterfaceVersion(handle, &word), Tavo_ConnTimeout);
@@ -242,16 +243,15 @@ INSTANTIATE_TEST_SUITE_P(
 // package, frames with other counters do not hold it.
 TEST_F(ConnectionTest, PackagedReadCannotBeHeldBetweenPackages)
 {
-    constexpr uint32_t kGetParameterList = 1557;
     const int32_t handle = Open();
     ASSERT_EQ(TavoSetTimeout(handle, kShortTimeout), 0u);
-    device.onRequest(kGetParameterList, [](const tavosim::Frame &request) {
+    device.onRequest(cmd::Get_ParameterList, [](const tavosim::Frame &request) {
         // Package 1 of 2, then a frame with another counter every 100 ms.
-        auto bytes = WireFrame(kGetParameterList | 0x80000000u, request.counter,
+        auto bytes = WireFrame(cmd::Get_ParameterList | 0x80000000u, request.counter,
                                {0, 0, 1, 2, 'a', 'b', 'c', 'd'});
         for (int i = 0; i < 60; ++i) {
-            const auto stale = WireFrame(kGetParameterList | 0x80000000u, request.counter + 100,
-                                         {0, 0, 2, 2, 'x', 'x', 'x', 'x'});
+            const auto stale = WireFrame(cmd::Get_ParameterList | 0x80000000u,
+                                         request.counter + 100, {0, 0, 2, 2, 'x', 'x', 'x', 'x'});
             bytes.insert(bytes.end(), stale.begin(), stale.end());
         }
         return Reply::RawBytes(bytes).chunked(20, 100ms);
@@ -272,7 +272,7 @@ TEST_F(ConnectionTest, CloseFromAnotherThreadReturnsWithinTwiceTheTimeout)
 {
     const int32_t handle = Open();
     ASSERT_EQ(TavoSetTimeout(handle, kShortTimeout), 0u);
-    device.scriptOnce(kGetInterfaceVersion,
+    device.scriptOnce(cmd::GetInterfaceVersion,
                       Reply::RawBytes(StaleFrames(100, 4)).chunked(16, 100ms));
     const size_t before = device.requestCount();
     std::thread caller([&] {
@@ -305,9 +305,9 @@ TEST_P(CutFrame, NextExchangeSkipsTheRestOfTheFrame)
     const int32_t handle = Open();
     ASSERT_EQ(TavoSetTimeout(handle, kShortTimeout), 0u);
     const auto next = static_cast<uint32_t>(Record(handle)->Counter + 1);
-    const auto decoy = WireFrame(kGetInterfaceVersion | 0x80000000u, next, U32(0x0BADF00Du));
-    const auto cut = WireFrame(kGetInterfaceVersion | 0x80000000u, 0x7FFF0000u, decoy);
-    device.scriptOnce(kGetInterfaceVersion,
+    const auto decoy = WireFrame(cmd::GetInterfaceVersion | 0x80000000u, next, U32(0x0BADF00Du));
+    const auto cut = WireFrame(cmd::GetInterfaceVersion | 0x80000000u, 0x7FFF0000u, decoy);
+    device.scriptOnce(cmd::GetInterfaceVersion,
                       Reply::RawBytes(cut).chunked(GetParam().chunk, GetParam().pause));
     uint32_t word = 0;
     const auto start = Clock::now();

@@ -11,6 +11,7 @@
 
 #include "tavosim/net.h"
 #include "tavosim/scripted_device.h"
+#include "tavosim/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+namespace cmd = tavosim::cmd;
+
 namespace streamtest {
 
 using namespace std::chrono_literals;
@@ -31,7 +34,6 @@ using conntest::OpenDescriptors;
 using conntest::Record;
 using tavosim::Reply;
 
-inline constexpr uint32_t kSetDestIPforSoftRT = 929;
 inline constexpr int kRawSize = 50;
 inline constexpr int kConvertedSize = 56;
 
@@ -127,12 +129,12 @@ class StreamTest : public ::testing::Test {
 protected:
     StreamTest()
     {
-        device.reply(conntest::kGetInterfaceVersion, conntest::InterfaceVersion(1, 4));
-        device.reply(conntest::kCloseLink, {});
-        device.reply(conntest::kRequestMaster, conntest::U32(0));
-        device.reply(conntest::kReleaseMaster, conntest::U32(0));
-        device.reply(conntest::kEnDisableSoftRT, {0});
-        device.onRequest(kSetDestIPforSoftRT, [this](const tavosim::Frame &f) {
+        device.reply(cmd::GetInterfaceVersion, conntest::InterfaceVersion(1, 4));
+        device.reply(cmd::CloseLink, {});
+        device.reply(cmd::RequestMaster, conntest::U32(0));
+        device.reply(cmd::ReleaseMaster, conntest::U32(0));
+        device.reply(cmd::EnDisableSoftRT, {0});
+        device.onRequest(cmd::SetDestIPforSoftRT, [this](const tavosim::Frame &f) {
             destIp = tavosim::GetU32(f.payload, 0);
             destPort = static_cast<uint16_t>(tavosim::GetU16(f.payload, 4));
             return Reply::WithPayload({destStatus.load()});

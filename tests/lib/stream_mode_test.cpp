@@ -2,6 +2,7 @@
 // state left behind by every failure, and what closing a streaming
 // connection does.
 #include "stream_fixture.h"
+#include "tavosim/commands.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -12,9 +13,9 @@
 namespace streamtest {
 namespace {
 
-using conntest::kEnDisableSoftRT;
-using conntest::kReleaseMaster;
-using conntest::kRequestMaster;
+using cmd::EnDisableSoftRT;
+using cmd::ReleaseMaster;
+using cmd::RequestMaster;
 
 bool Active(int32_t handle)
 {
@@ -59,8 +60,8 @@ TEST_F(SelectMode, SwitchOnAndOffSendTheirCommandsInOrder)
 {
     ASSERT_EQ(TavoSelectMode(conn, 1), 0u);
     auto log = device.requests();
-    EXPECT_EQ(Codes(log),
-              (std::vector<uint32_t>{kRequestMaster, kSetDestIPforSoftRT, kEnDisableSoftRT}));
+    EXPECT_EQ(Codes(log), (std::vector<uint32_t>{cmd::RequestMaster, cmd::SetDestIPforSoftRT,
+                                                 cmd::EnDisableSoftRT}));
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[2].frame.payload, (std::vector<uint8_t>{1}));
 
@@ -81,8 +82,8 @@ TEST_F(SelectMode, SwitchOnAndOffSendTheirCommandsInOrder)
     device.clearLog();
     ASSERT_EQ(TavoSelectMode(conn, 0), 0u);
     log = device.requests();
-    EXPECT_EQ(Codes(log),
-              (std::vector<uint32_t>{kRequestMaster, kEnDisableSoftRT, kReleaseMaster}));
+    EXPECT_EQ(Codes(log), (std::vector<uint32_t>{cmd::RequestMaster, cmd::EnDisableSoftRT,
+                                                 cmd::ReleaseMaster}));
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[1].frame.payload, (std::vector<uint8_t>{0}));
     ExpectOff(conn);
@@ -91,8 +92,9 @@ TEST_F(SelectMode, SwitchOnAndOffSendTheirCommandsInOrder)
 TEST_F(SelectMode, SwitchOffWhileOffStillTellsTheDevice)
 {
     ASSERT_EQ(TavoSelectMode(conn, 0), 0u);
-    EXPECT_EQ(Codes(device.requests()),
-              (std::vector<uint32_t>{kRequestMaster, kEnDisableSoftRT, kReleaseMaster}));
+    EXPECT_EQ(
+        Codes(device.requests()),
+        (std::vector<uint32_t>{cmd::RequestMaster, cmd::EnDisableSoftRT, cmd::ReleaseMaster}));
     ExpectOff(conn);
 }
 
@@ -100,7 +102,7 @@ TEST_F(SelectMode, HoldingTheMasterRoleSkipsTheRequest)
 {
     Record(conn)->MasterFlag = 1; // as after a successful RequestMaster
     ASSERT_EQ(TavoSelectMode(conn, 0), 0u);
-    EXPECT_EQ(Codes(device.requests()), (std::vector<uint32_t>{kEnDisableSoftRT}));
+    EXPECT_EQ(Codes(device.requests()), (std::vector<uint32_t>{cmd::EnDisableSoftRT}));
 }
 
 TEST_F(SelectMode, SwitchingOnTwiceKeepsOneReceiver)
@@ -114,7 +116,8 @@ TEST_F(SelectMode, SwitchingOnTwiceKeepsOneReceiver)
 
     device.clearLog();
     ASSERT_EQ(TavoSelectMode(conn, 1), 0u);
-    EXPECT_EQ(Codes(device.requests()), (std::vector<uint32_t>{kRequestMaster, kEnDisableSoftRT}));
+    EXPECT_EQ(Codes(device.requests()),
+              (std::vector<uint32_t>{cmd::RequestMaster, cmd::EnDisableSoftRT}));
     EXPECT_EQ(Threads(), threads);
     EXPECT_EQ(OpenDescriptors(), fds);
     EXPECT_EQ(EntryCount(), 1); // the same FIFO
@@ -125,10 +128,10 @@ TEST_F(SelectMode, SwitchingOnTwiceKeepsOneReceiver)
 
 TEST_F(SelectMode, RefusedMasterChangesNothing)
 {
-    device.reply(kRequestMaster, conntest::U32(1));
+    device.reply(cmd::RequestMaster, conntest::U32(1));
     const int fds = OpenDescriptors();
     EXPECT_EQ(TavoSelectMode(conn, 1), Tavo_AccNotAllowed);
-    EXPECT_EQ(Codes(device.requests()), (std::vector<uint32_t>{kRequestMaster}));
+    EXPECT_EQ(Codes(device.requests()), (std::vector<uint32_t>{cmd::RequestMaster}));
     ExpectOff(conn);
     EXPECT_EQ(OpenDescriptors(), fds);
 }
@@ -152,7 +155,8 @@ TEST_F(SelectMode, RefusedDestinationLeavesNoSocketAndNoFifo)
         device.clearLog();
         EXPECT_EQ(TavoSelectMode(conn, 1), c.result);
         EXPECT_EQ(Codes(device.requests()),
-                  (std::vector<uint32_t>{kRequestMaster, kSetDestIPforSoftRT, kReleaseMaster}));
+                  (std::vector<uint32_t>{cmd::RequestMaster, cmd::SetDestIPforSoftRT,
+                                         cmd::ReleaseMaster}));
         ExpectOff(conn);
         EXPECT_EQ(OpenDescriptors(), fds);
         EXPECT_EQ(Threads(), threads);
@@ -198,11 +202,11 @@ struct SetUpFailure {
 TEST_F(SelectMode, FailedReceiverSetUpLeavesOffAndReleasesTheMaster)
 {
     const SetUpFailure cases[] = {
-        {"no UDP socket", 0, Tavo_CantOpenSocket, {kRequestMaster, kReleaseMaster}},
+        {"no UDP socket", 0, Tavo_CantOpenSocket, {cmd::RequestMaster, cmd::ReleaseMaster}},
         {"no receiver thread",
          1,
          Tavo_CantStartThread,
-         {kRequestMaster, kSetDestIPforSoftRT, kReleaseMaster}},
+         {cmd::RequestMaster, cmd::SetDestIPforSoftRT, cmd::ReleaseMaster}},
     };
     const int fds = OpenDescriptors();
     const int threads = Threads();
@@ -236,12 +240,13 @@ TEST_F(SelectMode, FailedReceiverSetUpLeavesOffAndReleasesTheMaster)
 
 TEST_F(SelectMode, RefusedSwitchOnRestoresOff)
 {
-    device.reply(kEnDisableSoftRT, {1});
+    device.reply(cmd::EnDisableSoftRT, {1});
     const int fds = OpenDescriptors();
     const int threads = Threads();
     EXPECT_EQ(TavoSelectMode(conn, 1), Tavo_AccNotAllowed);
-    EXPECT_EQ(Codes(device.requests()), (std::vector<uint32_t>{kRequestMaster, kSetDestIPforSoftRT,
-                                                               kEnDisableSoftRT, kReleaseMaster}));
+    EXPECT_EQ(Codes(device.requests()),
+              (std::vector<uint32_t>{cmd::RequestMaster, cmd::SetDestIPforSoftRT,
+                                     cmd::EnDisableSoftRT, cmd::ReleaseMaster}));
     ExpectOff(conn);
     EXPECT_EQ(OpenDescriptors(), fds);
     EXPECT_TRUE(ThreadsBackTo(threads)) << Threads();
@@ -250,11 +255,12 @@ TEST_F(SelectMode, RefusedSwitchOnRestoresOff)
 TEST_F(SelectMode, RefusedSwitchOnKeepsARunningReceiver)
 {
     ASSERT_EQ(TavoSelectMode(conn, 1), 0u);
-    device.reply(kEnDisableSoftRT, {1});
+    device.reply(cmd::EnDisableSoftRT, {1});
     device.clearLog();
     EXPECT_EQ(TavoSelectMode(conn, 1), Tavo_AccNotAllowed);
-    EXPECT_EQ(Codes(device.requests()),
-              (std::vector<uint32_t>{kRequestMaster, kEnDisableSoftRT, kReleaseMaster}));
+    EXPECT_EQ(
+        Codes(device.requests()),
+        (std::vector<uint32_t>{cmd::RequestMaster, cmd::EnDisableSoftRT, cmd::ReleaseMaster}));
     EXPECT_TRUE(Active(conn));
     ASSERT_TRUE(Send(Numbered(1)));
     EXPECT_TRUE(WaitForEntries(1));
@@ -265,20 +271,21 @@ TEST_F(SelectMode, SwitchOffEndsOffWhateverTheDeviceAnswers)
     const int fds = OpenDescriptors();
     const int threads = Threads();
     ASSERT_EQ(TavoSelectMode(conn, 1), 0u);
-    device.reply(kEnDisableSoftRT, {1});
+    device.reply(cmd::EnDisableSoftRT, {1});
     device.clearLog();
     EXPECT_EQ(TavoSelectMode(conn, 0), Tavo_AccNotAllowed);
-    EXPECT_EQ(Codes(device.requests()),
-              (std::vector<uint32_t>{kRequestMaster, kEnDisableSoftRT, kReleaseMaster}));
+    EXPECT_EQ(
+        Codes(device.requests()),
+        (std::vector<uint32_t>{cmd::RequestMaster, cmd::EnDisableSoftRT, cmd::ReleaseMaster}));
     ExpectOff(conn);
     EXPECT_EQ(OpenDescriptors(), fds);
     EXPECT_TRUE(ThreadsBackTo(threads)) << Threads();
 
     // Also when the device does not answer at all.
-    device.reply(kEnDisableSoftRT, {0});
+    device.reply(cmd::EnDisableSoftRT, {0});
     ASSERT_EQ(TavoSelectMode(conn, 1), 0u);
     ASSERT_EQ(TavoSetTimeout(conn, 100), 0u);
-    device.script(kEnDisableSoftRT, Reply::NoAnswer());
+    device.script(cmd::EnDisableSoftRT, Reply::NoAnswer());
     EXPECT_EQ(TavoSelectMode(conn, 0), Tavo_ConnTimeout);
     ExpectOff(conn);
     EXPECT_EQ(OpenDescriptors(), fds);
@@ -339,10 +346,11 @@ TEST_F(SelectMode, CloseWhileStreamingStopsTheReceiverFirst)
     // At each request of the close the receiver thread must be gone.
     std::mutex mutex;
     std::vector<int> threadsAtRequest;
-    for (uint32_t code : {kRequestMaster, kEnDisableSoftRT, kReleaseMaster, conntest::kCloseLink}) {
-        std::vector<uint8_t> answer = code == kEnDisableSoftRT       ? std::vector<uint8_t>{0}
-                                      : code == conntest::kCloseLink ? std::vector<uint8_t>{}
-                                                                     : conntest::U32(0);
+    for (uint32_t code :
+         {cmd::RequestMaster, cmd::EnDisableSoftRT, cmd::ReleaseMaster, cmd::CloseLink}) {
+        std::vector<uint8_t> answer = code == cmd::EnDisableSoftRT ? std::vector<uint8_t>{0}
+                                      : code == cmd::CloseLink     ? std::vector<uint8_t>{}
+                                                                   : conntest::U32(0);
         device.onRequest(code, [&, answer](const tavosim::Frame &) {
             // The library waits for this answer: a receiver that still runs
             // now does not end while the wait lasts.
@@ -359,8 +367,8 @@ TEST_F(SelectMode, CloseWhileStreamingStopsTheReceiverFirst)
     conn = 0;
 
     EXPECT_EQ(Codes(device.requests()),
-              (std::vector<uint32_t>{kRequestMaster, kEnDisableSoftRT, kReleaseMaster,
-                                     conntest::kCloseLink}));
+              (std::vector<uint32_t>{cmd::RequestMaster, cmd::EnDisableSoftRT, cmd::ReleaseMaster,
+                                     cmd::CloseLink}));
     {
         std::lock_guard<std::mutex> lock(mutex);
         ASSERT_EQ(threadsAtRequest.size(), 4u);

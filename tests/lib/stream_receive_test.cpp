@@ -1,6 +1,7 @@
 // The receiver against the device's stream: what is stored, what is
 // dropped, the loss of a full FIFO, the data callback and the FIFO reads.
 #include "stream_fixture.h"
+#include "tavosim/commands.h"
 
 #include <array>
 #include <mutex>
@@ -396,7 +397,7 @@ TEST_F(FifoAdministration, UnallocatableFifoFailsTheSwitchOn)
     ASSERT_EQ(TavoSetFIFOSize(conn, 0xFFFFFFF0u), 0u);
     EXPECT_EQ(TavoSelectMode(conn, 1), Tavo_OutOfMemory);
     EXPECT_EQ(Codes(device.requests()),
-              (std::vector<uint32_t>{conntest::kRequestMaster, conntest::kReleaseMaster}));
+              (std::vector<uint32_t>{cmd::RequestMaster, cmd::ReleaseMaster}));
     EXPECT_FALSE(Record(conn)->SoftRTActive.load());
     EXPECT_EQ(OpenDescriptors(), fds);
 }

@@ -3,17 +3,17 @@
 // again and again, and while a paced stream must arrive without loss. A
 // watchdog turns a deadlock into a failure.
 #include "stream_fixture.h"
+#include "tavosim/commands.h"
 
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
+namespace cmd = tavosim::cmd;
+
 namespace streamtest {
 namespace {
-
-constexpr uint32_t kGetTimestampTicks = 963;
-constexpr uint32_t kGetTimerTriggerPeriod = 1564;
 
 // Aborts the test program when it is not dismissed in time.
 class Watchdog {
@@ -66,8 +66,8 @@ protected:
     {
         StreamTest::SetUp();
         device.setLogLimit(16);
-        device.reply(kGetTimestampTicks, {7});
-        device.reply(kGetTimerTriggerPeriod, conntest::U32(1000));
+        device.reply(cmd::GetTimestampTicks, {7});
+        device.reply(cmd::GetTimerTriggerPeriod, conntest::U32(1000));
     }
 
     // A thread that sends commands until told to stop.

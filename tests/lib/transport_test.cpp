@@ -5,6 +5,7 @@
 #include "commands.h"
 
 #include "tavosim/scripted_device.h"
+#include "tavosim/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,12 @@
 #include <string>
 #include <vector>
 
+namespace cmd = tavosim::cmd;
+
 using namespace std::chrono_literals;
 using tavosim::Reply;
 
 namespace {
-
-constexpr uint32_t kGetPosition = 1281;
 
 // A bare connection record on a command socket, without the open handshake.
 class Transport : public ::testing::Test {
@@ -63,7 +64,7 @@ protected:
 
 TEST_F(Transport, RequestFrameCarriesCodeLengthAndCounter)
 {
-    device.reply(kGetPosition, PositionReply(-5));
+    device.reply(cmd::GetPosition, PositionReply(-5));
     int32_t payload = -1;
     ASSERT_EQ(GetPosition(&payload), 0u);
     ASSERT_EQ(GetPosition(), 0u);
@@ -73,7 +74,7 @@ TEST_F(Transport, RequestFrameCarriesCodeLengthAndCounter)
     const auto log = device.requests();
     ASSERT_EQ(log.size(), 2u);
     for (uint32_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(log[i].frame.code, kGetPosition);
+        EXPECT_EQ(log[i].frame.code, cmd::GetPosition);
         EXPECT_EQ(log[i].frame.length, 13u);
         EXPECT_EQ(log[i].frame.counter, i);
         EXPECT_EQ(log[i].frame.payload, std::vector<uint8_t>{1});
@@ -82,15 +83,15 @@ TEST_F(Transport, RequestFrameCarriesCodeLengthAndCounter)
 
 TEST_F(Transport, StaleReplyIsSkipped)
 {
-    device.script(kGetPosition, Reply::WithPayload(PositionReply(77)).stale());
+    device.script(cmd::GetPosition, Reply::WithPayload(PositionReply(77)).stale());
     ASSERT_EQ(GetPosition(), 0u);
     EXPECT_EQ(position, 77);
 }
 
 TEST_F(Transport, LateReplyOfATimedOutRequestIsPassedOver)
 {
-    device.scriptOnce(kGetPosition, Reply::WithPayload(PositionReply(1)).after(500ms));
-    device.reply(kGetPosition, PositionReply(2));
+    device.scriptOnce(cmd::GetPosition, Reply::WithPayload(PositionReply(1)).after(500ms));
+    device.reply(cmd::GetPosition, PositionReply(2));
     EXPECT_EQ(GetPosition(), Tavo_ConnTimeout);
     EXPECT_EQ(conn.Link.LinkStatus, LinkStatus_Timeout);
     ASSERT_EQ(GetPosition(), 0u);
@@ -101,7 +102,8 @@ TEST_F(Transport, LateReplyOfATimedOutRequestIsPassedOver)
 TEST_F(Transport, FramesSplitIntoSmallSegmentsAreAssembled)
 {
     for (size_t chunk : {1u, 5u, 7u}) {
-        device.script(kGetPosition, Reply::WithPayload(PositionReply(-4096)).chunked(chunk, 1ms));
+        device.script(cmd::GetPosition,
+                      Reply::WithPayload(PositionReply(-4096)).chunked(chunk, 1ms));
         ASSERT_EQ(GetPosition(), 0u) << chunk;
         EXPECT_EQ(position, -4096);
     }
@@ -118,7 +120,7 @@ class TransportErrors : public Transport, public ::testing::WithParamInterface<E
 
 TEST_P(TransportErrors, MapToResultAndLinkStatus)
 {
-    device.script(kGetPosition, GetParam().reply);
+    device.script(cmd::GetPosition, GetParam().reply);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(GetPosition(), GetParam().result);
     EXPECT_EQ(conn.Link.LinkStatus, GetParam().status);
@@ -159,7 +161,7 @@ TEST_F(Transport, OversizedLengthNeverWritesPastTheResponseFrame)
     // A frame claiming 4000 bytes followed by that many bytes of 0xEE.
     std::vector<uint8_t> raw = Frame(1281u | 0x80000000u, 4000, 0);
     raw.resize(4000, 0xEE);
-    device.script(kGetPosition, Reply::RawBytes(raw));
+    device.script(cmd::GetPosition, Reply::RawBytes(raw));
     Command cmd(conn, Cmd_GetPosition);
     cmd.Set(0, 1);
     EXPECT_EQ(cmd.Execute(), Tavo_InvalidResponse);
@@ -184,7 +186,7 @@ class TransportOneWrite : public Transport, public ::testing::WithParamInterface
 
 std::vector<uint8_t> PositionFrame(uint32_t counter, int64_t pos)
 {
-    std::vector<uint8_t> f = Frame(kGetPosition | 0x80000000u, 20, counter);
+    std::vector<uint8_t> f = Frame(cmd::GetPosition | 0x80000000u, 20, counter);
     f.resize(20, 0);
     SetPOS(f.data() + 14, pos);
     return f;
@@ -207,8 +209,8 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t> &v, size_t from, size_t to
 TEST_P(TransportOneWrite, SurplusBytesStartTheNextFrame)
 {
     const OneWriteCase &c = GetParam();
-    device.scriptOnce(kGetPosition, Reply::RawBytes(c.first));
-    device.scriptOnce(kGetPosition,
+    device.scriptOnce(cmd::GetPosition, Reply::RawBytes(c.first));
+    device.scriptOnce(cmd::GetPosition,
                       c.second.empty() ? Reply::NoAnswer() : Reply::RawBytes(c.second));
     ASSERT_EQ(GetPosition(), 0u);
     EXPECT_EQ(position, 100);
@@ -269,7 +271,7 @@ TEST_F(Transport, ReceiveOnlyCallForACommandWithoutReplyReadsNothing)
 {
     // The link has seen a failure before; a receive would now wait for the
     // socket's time-out and record another one.
-    device.reply(kGetPosition, PositionReply(7));
+    device.reply(cmd::GetPosition, PositionReply(7));
     ASSERT_EQ(GetPosition(), 0u);
     conn.Link.LinkStatus = LinkStatus_Timeout;
     {
@@ -314,7 +316,7 @@ TEST_F(Transport, PackagesCarryConsecutiveCounters)
 // goes on to 0x80000000 and its reply is still matched.
 TEST_F(Transport, CounterRunsOnPastTheSignedRange)
 {
-    device.reply(kGetPosition, PositionReply(9));
+    device.reply(cmd::GetPosition, PositionReply(9));
     conn.Counter = INT32_MAX;
     ASSERT_EQ(GetPosition(), 0u);
     ASSERT_EQ(GetPosition(), 0u);

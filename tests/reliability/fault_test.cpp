@@ -3,13 +3,15 @@
 // the link usable where it can be, and leaves no descriptor or thread
 // behind once the connection is closed.
 #include "reliability_support.h"
+#include "tavosim/commands.h"
 
 #include <vector>
+
+namespace cmd = tavosim::cmd;
 
 namespace reliability {
 namespace {
 
-constexpr uint32_t kGetPosition = 1281;
 constexpr int32_t kTimeoutMs = 300;
 // Generous: a correctness bound, not a speed goal.
 constexpr long long kMarginMs = 1500;
@@ -44,7 +46,7 @@ tavosim::Faults OnPosition(tavosim::CommandFault fault, uint64_t rstAfter = 0,
                            uint64_t finAfter = 0)
 {
     tavosim::Faults f;
-    f.perCommand[kGetPosition] = fault;
+    f.perCommand[cmd::GetPosition] = fault;
     f.rstAfter = rstAfter;
     f.finAfter = finAfter;
     return f;
