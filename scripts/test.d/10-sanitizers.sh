@@ -5,7 +5,11 @@
 # Tavoctl.CtrlCEndsEveryCommandWithStatus130 (CMakePresets.json): under TSan,
 # with several test processes at once, the interrupted tavoctl sometimes went
 # on until the test's deadline; not yet understood, and the test runs in the
-# default and ASan builds.
+# default and ASan builds. It also leaves out
+# Receiver.UdpMaxBytesIsTheLargestBacklogAndResets: the backlog is taken for
+# every datagram on the socket, and under TSan's slower pace another test's
+# emulator still streaming to a port the library has just handed out again
+# can raise it between the test's two reads.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 jobs="${TAVO_JOBS:-$(nproc)}"
