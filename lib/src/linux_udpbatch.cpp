@@ -1,6 +1,7 @@
-// Receiving datagrams in batches on Linux: recvmmsg without blocking, so
-// that one system call takes many datagrams instead of one query of the
-// bytes waiting and one receive per datagram.
+// Receiving datagrams in batches on Linux: one recvmmsg takes many
+// datagrams instead of one query of the bytes waiting and one receive per
+// datagram. The receiver's wait is the same call blocking for the first
+// datagram, so that a wake-up costs one system call.
 #include "platform.h"
 
 #include <arpa/inet.h>
@@ -55,8 +56,12 @@ thread_local Headers t_headers;
 
 } // namespace
 
-int32_t Tavo_ReceiveUDPBatch(TavoSocket udpSocket, uint8_t *buffers, uint32_t bufferLength,
-                             int32_t count, TavoDatagramInfo *datagrams)
+namespace {
+
+// Takes up to `count` datagrams; with `wait` the first call blocks until
+// one comes (or the socket's receive time-out passes).
+int32_t Receive(TavoSocket udpSocket, uint8_t *buffers, uint32_t bufferLength, int32_t count,
+                TavoDatagramInfo *datagrams, bool wait)
 {
     Headers &h = t_headers;
     mmsghdr *messages = h.Messages;
@@ -68,11 +73,12 @@ int32_t Tavo_ReceiveUDPBatch(TavoSocket udpSocket, uint8_t *buffers, uint32_t bu
         // MSG_TRUNC makes each length the datagram's full size, which is what
         // the bytes-waiting query would have said before it; the data beyond
         // the buffer is cut. An empty datagram is taken like any other.
+        // MSG_WAITFORONE blocks for the first datagram only.
+        const int flags = MSG_TRUNC | (wait && taken == 0 ? MSG_WAITFORONE : MSG_DONTWAIT);
         int got;
         do {
-            got = ::recvmmsg(udpSocket, messages, static_cast<unsigned>(want),
-                             MSG_DONTWAIT | MSG_TRUNC, nullptr);
-        } while (got < 0 && errno == EINTR);
+            got = ::recvmmsg(udpSocket, messages, static_cast<unsigned>(want), flags, nullptr);
+        } while (got < 0 && errno == EINTR && !wait);
         if (got <= 0)
             break;
         h.Used = got;
@@ -88,4 +94,21 @@ int32_t Tavo_ReceiveUDPBatch(TavoSocket udpSocket, uint8_t *buffers, uint32_t bu
             break;
     }
     return taken;
+}
+
+} // namespace
+
+int32_t Tavo_ReceiveUDPBatch(TavoSocket udpSocket, uint8_t *buffers, uint32_t bufferLength,
+                             int32_t count, TavoDatagramInfo *datagrams)
+{
+    return Receive(udpSocket, buffers, bufferLength, count, datagrams, false);
+}
+
+// The event's signal is an empty datagram to this socket, and its time-out
+// is the socket's receive time-out (linux_udpwait.cpp), so the wait is the
+// receive itself. An interrupted wait returns 0 like a time-out.
+int32_t Tavo_WaitReceiveUDPBatch(TavoSocket udpSocket, TavoWakeEvent *, uint8_t *buffers,
+                                 uint32_t bufferLength, int32_t count, TavoDatagramInfo *datagrams)
+{
+    return Receive(udpSocket, buffers, bufferLength, count, datagrams, true);
 }

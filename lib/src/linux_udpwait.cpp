@@ -1,5 +1,7 @@
-// Waiting for datagrams without a timer on Linux: poll on the UDP socket and
-// an eventfd that a stop request signals.
+// The receiver's wake-up on Linux: the receiver blocks in recvmmsg on its
+// UDP socket (linux_udpbatch.cpp), and a stop request sends that socket an
+// empty datagram from a socket connected to it. The wait's bound is the UDP
+// socket's receive time-out.
 #include "platform.h"
 
 #include "tavolink.h"
@@ -7,18 +9,33 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
-uint32_t Tavo_CreateWakeEvent(TavoWakeEvent *event)
+uint32_t Tavo_CreateWakeEvent(TavoWakeEvent *event, TavoSocket udpSocket, int32_t waitMs)
 {
     *event = TavoWakeEvent{};
-    const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    sockaddr_in target{};
+    socklen_t len = sizeof target;
+    if (getsockname(udpSocket, reinterpret_cast<sockaddr *>(&target), &len) != 0 ||
+        target.sin_family != AF_INET)
+        return 1;
+    // A socket bound to every interface is reached through the loopback one.
+    if (target.sin_addr.s_addr == htonl(INADDR_ANY))
+        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const timeval wait{waitMs / 1000, static_cast<suseconds_t>(waitMs % 1000) * 1000};
+    if (setsockopt(udpSocket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0)
+        return 1;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return 1;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&target), sizeof target) != 0) {
+        ::close(fd);
+        return 1;
+    }
     event->Native = fd;
+    event->WaitMs = waitMs;
     event->Open = 1;
     return 0;
 }
@@ -27,11 +44,10 @@ void Tavo_SignalWakeEvent(TavoWakeEvent *event)
 {
     if (!event->Open)
         return;
-    const eventfd_t one = 1;
-    // The counter only saturates after 2^64 - 2 signals; a failed write
-    // means a signal is already pending.
-    const ssize_t written = ::write(static_cast<int>(event->Native), &one, sizeof one);
-    (void)written;
+    // A send that fails finds the socket's queue full: the receiver is not
+    // blocked then, and sees the stop request at its next datagram.
+    const ssize_t sent = ::send(static_cast<int>(event->Native), "", 0, 0);
+    (void)sent;
 }
 
 void Tavo_FreeWakeEvent(TavoWakeEvent *event)
@@ -39,26 +55,6 @@ void Tavo_FreeWakeEvent(TavoWakeEvent *event)
     if (event->Open)
         ::close(static_cast<int>(event->Native));
     *event = TavoWakeEvent{};
-}
-
-int Tavo_WaitForUDPDataOrWake(TavoSocket udpSocket, TavoWakeEvent *event, int32_t timeoutUs)
-{
-    pollfd p[2] = {{udpSocket, POLLIN, 0}, {-1, POLLIN, 0}};
-    nfds_t count = 1;
-    if (event != nullptr && event->Open) {
-        p[1].fd = static_cast<int>(event->Native);
-        count = 2;
-    }
-    const int timeoutMs = timeoutUs <= 0 ? 0 : (timeoutUs + 999) / 1000;
-    if (::poll(p, count, timeoutMs) <= 0)
-        return 0;
-    if (count == 2 && (p[1].revents & POLLIN)) {
-        eventfd_t value = 0;
-        const ssize_t got = ::read(p[1].fd, &value, sizeof value);
-        (void)got;
-        return 2;
-    }
-    return (p[0].revents & POLLIN) ? 1 : 0;
 }
 
 uint32_t Tavo_GetPeerAddress(TavoSocket socket, uint32_t *address)

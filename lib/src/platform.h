@@ -46,7 +46,7 @@ uint32_t Tavo_CloseSocket(TavoSocket socket);
 uint32_t Tavo_SetSocketTimeout(TavoSocket socket, int32_t timeoutMs);
 uint32_t Tavo_OpenUDP(TavoSocket tcpSocket, TavoSocket *udpSocket, uint32_t *localAddress,
                       uint32_t *localPort);
-// The receiver waits with Tavo_WaitForUDPDataOrWake instead, so that a stop wakes it.
+// The receiver waits with Tavo_WaitReceiveUDPBatch instead, so that a stop wakes it.
 int Tavo_WaitForUDPData(TavoSocket udpSocket, int32_t timeoutUs);
 // *received and *sender are written only when a datagram was taken (an
 // empty one included); the result is 1 only for a datagram of 1 byte or more.
@@ -68,22 +68,32 @@ struct TavoDatagramInfo {
 int32_t Tavo_ReceiveUDPBatch(TavoSocket udpSocket, uint8_t *buffers, uint32_t bufferLength,
                              int32_t count, TavoDatagramInfo *datagrams);
 
-// A wake-up signal for a thread that blocks on a UDP socket, so that it can
-// wait for datagrams without a timer and still be stopped at once. Open is
-// 0 in a zero-filled record; Native is the platform's object (an eventfd on
-// Linux).
+// A wake-up signal for the receiver thread, which blocks on its UDP socket
+// without a timer and must still be stopped at once. Open is 0 in a
+// zero-filled record; Native is the platform's object: on Linux a datagram
+// socket connected to the UDP socket's own address, whose signal is an
+// empty datagram; on Windows a loopback socket connected to itself, which
+// the wait watches beside the UDP socket. WaitMs bounds every wait.
 struct TavoWakeEvent {
     int32_t Open;
+    int32_t WaitMs;
     intptr_t Native;
 };
 
-// 0 on success, 1 if the platform has no event to give.
-uint32_t Tavo_CreateWakeEvent(TavoWakeEvent *event);
+// An event for waits on udpSocket that last at most waitMs each (on Linux
+// this sets the socket's receive time-out). 0 on success, 1 if the
+// platform has no event to give.
+uint32_t Tavo_CreateWakeEvent(TavoWakeEvent *event, TavoSocket udpSocket, int32_t waitMs);
 void Tavo_SignalWakeEvent(TavoWakeEvent *event);
 void Tavo_FreeWakeEvent(TavoWakeEvent *event);
-// Waits until the socket is readable (1), the event is signalled (2, the
-// signal is consumed) or the time-out in microseconds expires (0).
-int Tavo_WaitForUDPDataOrWake(TavoSocket udpSocket, TavoWakeEvent *event, int32_t timeoutUs);
+// Waits until datagrams are waiting, the event is signalled or the event's
+// WaitMs have passed, then takes up to `count` datagrams as
+// Tavo_ReceiveUDPBatch does, in one system call where the platform can.
+// Returns the number taken: 0 after a time-out or a signal. On Linux a
+// signal arrives as an empty datagram among those taken (or waiting), which
+// a receiver takes as the end of a pass in any case.
+int32_t Tavo_WaitReceiveUDPBatch(TavoSocket udpSocket, TavoWakeEvent *event, uint8_t *buffers,
+                                 uint32_t bufferLength, int32_t count, TavoDatagramInfo *datagrams);
 // The IPv4 address (host order) of the peer of a connected socket.
 uint32_t Tavo_GetPeerAddress(TavoSocket socket, uint32_t *address);
 

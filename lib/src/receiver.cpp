@@ -15,7 +15,7 @@ constexpr int32_t kBatchSize = 64;
 
 // A stop wakes the wait through ReceiverWake; the time-out only bounds how
 // long a stop request set without a wake-up could go unnoticed.
-constexpr int32_t kWaitTimeoutUs = 250000;
+constexpr int32_t kWaitTimeoutMs = 250;
 
 struct CallbackCopy {
     TavoDataCallback Callback;
@@ -26,18 +26,27 @@ struct CallbackCopy {
 // The datagrams of the last batch receive, kept on the receiver thread's
 // stack from pass to pass. Those from Next on are still to be handled: an
 // empty datagram ends a pass as an empty socket does, and the datagrams
-// behind it in its batch open the next pass.
+// behind it in its batch open the next pass. Emptied: the receive that
+// filled the batch found the socket empty.
 struct Batch {
     uint8_t Data[kBatchSize][kDatagramBuffer];
     TavoDatagramInfo Info[kBatchSize];
     int32_t Count = 0;
     int32_t Next = 0;
+    bool Emptied = false;
 
     bool Pending() const { return Next < Count; }
+    void Taken(int32_t count)
+    {
+        Count = count;
+        Next = 0;
+        Emptied = count < kBatchSize;
+    }
 };
 
-// Moves every waiting datagram into the FIFO under one hold of FifoLock;
-// returns false when a stop request was seen. `seen` receives the number of
+// Moves the datagrams of the wake-up's batch and every other waiting one
+// into the FIFO under one hold of FifoLock; returns false when a stop
+// request was seen. `seen` receives the number of
 // entries in the FIFO after the last insert of this pass (0 when nothing was
 // stored). A pass that has filled the FIFO (and stored a batch's worth) ends
 // there, with the rest left for the next pass: a reader waiting for the lock
@@ -49,18 +58,18 @@ bool Drain(Connection &conn, Batch &batch, int32_t *seen, CallbackCopy *copy)
 {
     TavoLockGuard guard(conn.FifoLock);
     const TavoSocket socket = conn.Link.UdpSocket;
-    // A short batch in this pass: the socket had nothing more waiting.
-    bool socketEmpty = false;
+    // The socket had nothing more waiting at the last receive of this pass:
+    // the wait's receive counts when it found it so.
+    bool socketEmpty = batch.Emptied;
     int32_t stored = 0;
     const int32_t holds = conn.Fifo.Capacity / conn.Fifo.ElementSize - 1; // one slot stays free
     for (;;) {
         if (!batch.Pending()) {
             if (socketEmpty)
                 break;
-            batch.Next = 0;
-            batch.Count = Tavo_ReceiveUDPBatch(socket, &batch.Data[0][0], kDatagramBuffer,
-                                               kBatchSize, batch.Info);
-            socketEmpty = batch.Count < kBatchSize;
+            batch.Taken(Tavo_ReceiveUDPBatch(socket, &batch.Data[0][0], kDatagramBuffer, kBatchSize,
+                                             batch.Info));
+            socketEmpty = batch.Emptied;
             if (batch.Count == 0)
                 break;
         }
@@ -97,11 +106,19 @@ void Tavo_SoftRealtimeHandlerUDP(void *argument)
     Batch batch;
     while (!conn.StopRequest.load()) {
         int32_t seen = 0;
-        // Datagrams left from the last batch are waiting as surely as those
-        // on the socket.
-        if (!batch.Pending() &&
-            Tavo_WaitForUDPDataOrWake(conn.Link.UdpSocket, &conn.ReceiverWake, kWaitTimeoutUs) != 1)
-            continue;
+        // The wake-up's receive takes the first batch without FifoLock, so a
+        // reader holding it delays no datagram in the wait. Datagrams left
+        // from the last batch are waiting as surely as those on the socket.
+        if (!batch.Pending()) {
+            batch.Taken(Tavo_WaitReceiveUDPBatch(conn.Link.UdpSocket, &conn.ReceiverWake,
+                                                 &batch.Data[0][0], kDatagramBuffer, kBatchSize,
+                                                 batch.Info));
+            if (batch.Count == 0)
+                continue;
+        } else {
+            // Left over: the socket may hold more behind them.
+            batch.Emptied = false;
+        }
         CallbackCopy copy{};
         if (!Drain(conn, batch, &seen, &copy))
             break;
@@ -118,7 +135,7 @@ uint32_t Tavo_StartReceiver(Connection &conn)
     conn.SoftRTActive = 0;
     {
         TavoLockGuard guard(conn.FifoLock);
-        if (Tavo_CreateWakeEvent(&conn.ReceiverWake) != 0)
+        if (Tavo_CreateWakeEvent(&conn.ReceiverWake, conn.Link.UdpSocket, kWaitTimeoutMs) != 0)
             return Tavo_CantStartThread;
     }
     const uint32_t r = Tavo_StartThread(Tavo_SoftRealtimeHandlerUDP, &conn, &conn.Thread);

@@ -1,6 +1,7 @@
 // Waiting for datagrams without a timer on Windows. select() waits on
 // sockets only, so the wake-up signal is a loopback datagram socket
-// connected to itself: a stop request sends it one byte.
+// connected to itself: a stop request sends it one byte. A signal beats
+// datagrams that are waiting, which stay for the next wait.
 #include "win32_sockets.h"
 
 #include "tavolink.h"
@@ -37,7 +38,7 @@ void Drain(SOCKET s)
 
 } // namespace
 
-uint32_t Tavo_CreateWakeEvent(TavoWakeEvent *event)
+uint32_t Tavo_CreateWakeEvent(TavoWakeEvent *event, TavoSocket, int32_t waitMs)
 {
     *event = TavoWakeEvent{};
     if (Tavo_StartWinSock() != 0)
@@ -50,6 +51,7 @@ uint32_t Tavo_CreateWakeEvent(TavoWakeEvent *event)
         return 1;
     }
     event->Native = static_cast<intptr_t>(s);
+    event->WaitMs = waitMs;
     event->Open = 1;
     return 0;
 }
@@ -70,7 +72,10 @@ void Tavo_FreeWakeEvent(TavoWakeEvent *event)
     *event = TavoWakeEvent{};
 }
 
-int Tavo_WaitForUDPDataOrWake(TavoSocket udpSocket, TavoWakeEvent *event, int32_t timeoutUs)
+// Winsock has no receive that also watches another socket: select on both,
+// then the batch receive when the UDP socket is readable.
+int32_t Tavo_WaitReceiveUDPBatch(TavoSocket udpSocket, TavoWakeEvent *event, uint8_t *buffers,
+                                 uint32_t bufferLength, int32_t count, TavoDatagramInfo *datagrams)
 {
     const SOCKET s = Tavo_NativeSocket(udpSocket);
     const bool withWake = event != nullptr && event->Open;
@@ -79,15 +84,17 @@ int Tavo_WaitForUDPDataOrWake(TavoSocket udpSocket, TavoWakeEvent *event, int32_
     FD_SET(s, &readable);
     if (withWake)
         FD_SET(WakeSocket(event), &readable);
-    const int32_t us = std::max<int32_t>(timeoutUs, 0);
-    timeval tv{us / 1000000, us % 1000000};
+    const int32_t ms = event != nullptr ? std::max<int32_t>(event->WaitMs, 0) : 0;
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
     if (select(0, &readable, nullptr, nullptr, &tv) <= 0)
         return 0;
     if (withWake && FD_ISSET(WakeSocket(event), &readable)) {
         Drain(WakeSocket(event));
-        return 2;
+        return 0;
     }
-    return FD_ISSET(s, &readable) ? 1 : 0;
+    if (!FD_ISSET(s, &readable))
+        return 0;
+    return Tavo_ReceiveUDPBatch(udpSocket, buffers, bufferLength, count, datagrams);
 }
 
 uint32_t Tavo_GetPeerAddress(TavoSocket socket, uint32_t *address)

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -165,10 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// The receiver's wait: a datagram or a signal ends it, and a signal is
-// consumed by the wait that saw it; a stop is seen even while datagrams
-// wait; a freed event is signalled in vain and the wait then watches the
-// socket alone.
+// The receiver's wait: a datagram, a signal or the event's time-out ends it,
+// and a signal is consumed by the wait that saw it (it arrives as an empty
+// datagram, after the datagrams already waiting); a signal from another
+// thread ends a wait under way; a freed event is signalled in vain.
 TEST(UdpWaitOrWake, DatagramSignalAndTimeOut)
 {
     tavosim::ScriptedDevice device;
@@ -188,35 +189,48 @@ TEST(UdpWaitOrWake, DatagramSignalAndTimeOut)
     }
     for (TavoSocket s : noisy)
         Tavo_CloseSocket(s);
-    TavoWakeEvent event{};
-    ASSERT_EQ(Tavo_CreateWakeEvent(&event), 0u);
     uint8_t buffers[4][64];
     TavoDatagramInfo info[4];
     // Whatever an earlier user of the port left behind.
     while (Tavo_ReceiveUDPBatch(udp, &buffers[0][0], 64, 4, info) > 0) {
     }
+    const auto wait = [&](TavoWakeEvent &event) {
+        return Tavo_WaitReceiveUDPBatch(udp, &event, &buffers[0][0], 64, 4, info);
+    };
 
-    EXPECT_EQ(Tavo_WaitForUDPDataOrWake(udp, &event, 20000), 0) << "nothing there: time-out";
+    TavoWakeEvent event{};
+    ASSERT_EQ(Tavo_CreateWakeEvent(&event, udp, 20), 0u);
+    EXPECT_EQ(wait(event), 0) << "nothing there: time-out";
     Tavo_SignalWakeEvent(&event);
-    EXPECT_EQ(Tavo_WaitForUDPDataOrWake(udp, &event, 5000000), 2);
-    EXPECT_EQ(Tavo_WaitForUDPDataOrWake(udp, &event, 20000), 0) << "the signal was consumed";
+    ASSERT_EQ(wait(event), 1);
+    EXPECT_EQ(info[0].Received, 0) << "the signal is an empty datagram";
+    EXPECT_EQ(wait(event), 0) << "the signal was consumed";
 
     ASSERT_TRUE(
         device.sendDatagram(address, static_cast<uint16_t>(port), std::vector<uint8_t>(50, 7)));
-    EXPECT_EQ(Tavo_WaitForUDPDataOrWake(udp, &event, 5000000), 1);
     Tavo_SignalWakeEvent(&event);
-    EXPECT_EQ(Tavo_WaitForUDPDataOrWake(udp, &event, 5000000), 2) << "a stop beats waiting data";
-    EXPECT_EQ(Tavo_WaitForUDPDataOrWake(udp, &event, 5000000), 1) << "the datagram is still there";
-    ASSERT_EQ(Tavo_ReceiveUDPBatch(udp, &buffers[0][0], 64, 4, info), 1);
+    ASSERT_TRUE(Tavo_WaitForUDPData(udp, 5000000));
+    ASSERT_EQ(wait(event), 2) << "the datagram, then the signal";
     EXPECT_EQ(info[0].Received, 50);
+    EXPECT_EQ(info[0].Sender, device.addressHostOrder());
+    EXPECT_EQ(buffers[0][49], 7);
+    EXPECT_EQ(info[1].Received, 0);
+    Tavo_FreeWakeEvent(&event);
+
+    // A wait of up to a minute under way ends at the signal.
+    ASSERT_EQ(Tavo_CreateWakeEvent(&event, udp, 60000), 0u);
+    const auto start = std::chrono::steady_clock::now();
+    std::thread waker([&] { Tavo_SignalWakeEvent(&event); });
+    EXPECT_EQ(wait(event), 1);
+    waker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(info[0].Received, 0);
 
     Tavo_FreeWakeEvent(&event);
     EXPECT_EQ(event.Open, 0);
     Tavo_SignalWakeEvent(&event);
-    EXPECT_EQ(Tavo_WaitForUDPDataOrWake(udp, &event, 20000), 0);
-    ASSERT_TRUE(
-        device.sendDatagram(address, static_cast<uint16_t>(port), std::vector<uint8_t>(50, 8)));
-    EXPECT_EQ(Tavo_WaitForUDPDataOrWake(udp, &event, 5000000), 1);
+    EXPECT_EQ(Tavo_ReceiveUDPBatch(udp, &buffers[0][0], 64, 4, info), 0)
+        << "a freed event sends nothing";
     Tavo_CloseSocket(udp);
     Tavo_CloseSocket(tcp);
 }

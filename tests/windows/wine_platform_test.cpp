@@ -157,22 +157,35 @@ void DatagramsAreTakenInBatches(const char *device)
 void WakeEventEndsTheWait(const char *device)
 {
     Sockets s(device);
+    constexpr uint32_t kSlot = 64;
+    uint8_t buffers[4 * kSlot];
+    TavoDatagramInfo info[4];
     TavoWakeEvent event{};
-    REQUIRE_CODE(Tavo_CreateWakeEvent(&event), 0u);
-    CHECK_EQ(Tavo_WaitForUDPDataOrWake(s.Udp, &event, 20000), 0);
-    // Signals that come before the wait are all taken by one wake-up.
+    const auto wait = [&] {
+        return Tavo_WaitReceiveUDPBatch(s.Udp, &event, buffers, kSlot, 4, info);
+    };
+    REQUIRE_CODE(Tavo_CreateWakeEvent(&event, s.Udp, 20), 0u);
+    CHECK_EQ(wait(), 0);
+    Tavo_FreeWakeEvent(&event);
+    // From here on a wait lasts up to 10 s, so a 0 is a signal.
+    REQUIRE_CODE(Tavo_CreateWakeEvent(&event, s.Udp, 10000), 0u);
     Tavo_SignalWakeEvent(&event);
     Tavo_SignalWakeEvent(&event);
-    CHECK_EQ(Tavo_WaitForUDPDataOrWake(s.Udp, &event, 2000000), 2);
-    CHECK_EQ(Tavo_WaitForUDPDataOrWake(s.Udp, &event, 20000), 0);
-    // A signal from another thread ends a wait that is under way.
-    std::thread waker([&] { Tavo_SignalWakeEvent(&event); });
-    CHECK_EQ(Tavo_WaitForUDPDataOrWake(s.Udp, &event, 10000000), 2);
-    waker.join();
-    // Datagrams are still told apart from the signal.
+    CHECK_EQ(wait(), 0);
+    // Both signals went with that wake-up: the datagram is taken next.
     Sender sender(s);
     sender.Send(50);
-    CHECK_EQ(Tavo_WaitForUDPDataOrWake(s.Udp, &event, 2000000), 1);
+    CHECK_EQ(wait(), 1);
+    CHECK_EQ(info[0].Received, 50);
+    // A signal from another thread ends a wait that is under way.
+    std::thread waker([&] { Tavo_SignalWakeEvent(&event); });
+    CHECK_EQ(wait(), 0);
+    waker.join();
+    // A signal beats a waiting datagram, which stays for the next wait.
+    sender.Send(50);
+    Tavo_SignalWakeEvent(&event);
+    CHECK_EQ(wait(), 0);
+    CHECK_EQ(wait(), 1);
     Tavo_FreeWakeEvent(&event);
     CHECK_EQ(event.Open, 0);
     Tavo_SignalWakeEvent(&event); // a closed event is left alone
