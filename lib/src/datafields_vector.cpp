@@ -85,42 +85,95 @@ inline __attribute__((always_inline)) void ConvertEntry(const uint8_t *raw, uint
 }
 
 #if defined(TAVO_AVX2_RUNS)
-// Converted bytes 0-15 from raw 0-15 (low lane) and 16-31 from raw 14-29
-// (high lane) by one byte shuffle each: the position's top byte lands
-// twice more, at the top of the 16-bit lane that widens it, and an
-// arithmetic shift of that lane turns it into the sign; a blend keeps the
-// shifted lane there only.
+// An entry in two 32-byte stores that overlap in converted bytes 24-31,
+// each put together by one byte shuffle of 32 raw bytes:
+//   converted  0-31 from raw -2-29 (low lane raw 0-13, high lane raw 14-27)
+//   converted 24-55 from raw 20-51 (low lane raw 22-35, high lane raw 36-49)
+// The shuffle lands a position's top byte twice more, at the top of the
+// 16-bit lane that widens it; an arithmetic shift of that lane turns it
+// into the sign, and a blend keeps the shifted lane there only. Raw bytes
+// -2 and -1 belong to the entry before, 50 and 51 to the one after: the
+// first and the last entry of a run take those halves by 16-byte loads
+// from inside the entry instead (raw 0-15 and 34-49).
 struct alignas(32) LaneBytes {
     uint8_t Bytes[32];
 };
-constexpr LaneBytes kShuffle{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9,  9,  10, 11, 12, 13,
-                              0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 11, 11, 12, 13}};
-constexpr LaneBytes kSignBytes{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x80, 0,    0,    0, 0,
-                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0x80, 0x80, 0, 0}};
+constexpr LaneBytes kShuffleLow{{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 11, 11, 12, 13, 14, 15,
+                                 0, 1, 2, 3, 4, 5, 6, 7, 8,  9,  10, 11, 11, 11, 12, 13}};
+constexpr LaneBytes kSignLow{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x80, 0,    0,    0, 0,
+                              0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0x80, 0x80, 0, 0}};
+constexpr LaneBytes kShuffleHigh{{2, 3, 4, 5, 5, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                                  0, 1, 2, 3, 4, 5, 5, 5, 6, 7, 8,  9,  10, 11, 12, 13}};
+constexpr LaneBytes kSignHigh{{0, 0, 0, 0, 0x80, 0x80, 0,    0,    0, 0, 0, 0, 0, 0, 0, 0,
+                               0, 0, 0, 0, 0,    0,    0x80, 0x80, 0, 0, 0, 0, 0, 0, 0, 0}};
+
+// The same shuffles for halves loaded from inside the entry: the low lane
+// of the first store from raw 0-15, the high lane of the second from raw
+// 34-49.
+constexpr LaneBytes kShuffleLowInside{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9,  9,  10, 11, 12, 13,
+                                       0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 11, 11, 12, 13}};
+constexpr LaneBytes kShuffleHighInside{{2, 3, 4, 5, 5, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                                        2, 3, 4, 5, 6, 7, 7, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
+
+__attribute__((target("avx2"))) inline __m256i Load(const LaneBytes &b)
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i *>(b.Bytes));
+}
+
+__attribute__((target("avx2"))) inline __m256i Load32(const uint8_t *from)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from));
+}
+
+__attribute__((target("avx2"))) inline __m256i Load16x2(const uint8_t *low, const uint8_t *high)
+{
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(low))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(high)), 1);
+}
+
+__attribute__((target("avx2"))) inline __m256i Place(__m256i x, __m256i shuffle, __m256i sign)
+{
+    const __m256i placed = _mm256_shuffle_epi8(x, shuffle);
+    return _mm256_blendv_epi8(placed, _mm256_srai_epi16(placed, 15), sign);
+}
+
+__attribute__((target("avx2"))) inline void Store(uint8_t *converted, __m256i low, __m256i high)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(converted), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(converted + 24), high);
+}
 
 __attribute__((target("avx2"))) void ConvertRunAvx2(const uint8_t *raw, int32_t count,
                                                     uint8_t *converted)
 {
-    const __m256i shuffle = _mm256_load_si256(reinterpret_cast<const __m256i *>(kShuffle.Bytes));
-    const __m256i signBytes =
-        _mm256_load_si256(reinterpret_cast<const __m256i *>(kSignBytes.Bytes));
-    for (int32_t e = 0; e < count; ++e) {
-        const __m256i x = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(raw))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw + 14)), 1);
-        const __m256i placed = _mm256_shuffle_epi8(x, shuffle);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(converted),
-                            _mm256_blendv_epi8(placed, _mm256_srai_epi16(placed, 15), signBytes));
-        // Converted 32-47 from raw 28-43: bytes 0-13 as they are, the sign
-        // of byte 13 in 14-15.
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw + 28));
-        const __m128i sign = _mm_srai_epi16(_mm_slli_si128(c, 2), 15);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(converted + 32),
-                         _mm_blend_epi16(c, sign, 0x80));
-        std::memcpy(converted + 48, raw + 42, 8);
+    if (count <= 0)
+        return;
+    const __m256i shuffleLow = Load(kShuffleLow);
+    const __m256i shuffleHigh = Load(kShuffleHigh);
+    const __m256i signLow = Load(kSignLow);
+    const __m256i signHigh = Load(kSignHigh);
+    const __m256i shuffleLowInside = Load(kShuffleLowInside);
+    const __m256i shuffleHighInside = Load(kShuffleHighInside);
+    // The first entry: nothing before it to read.
+    const __m256i firstLow = Place(Load16x2(raw, raw + 14), shuffleLowInside, signLow);
+    if (count == 1) {
+        Store(converted, firstLow,
+              Place(Load16x2(raw + 20, raw + 34), shuffleHighInside, signHigh));
+        return;
+    }
+    Store(converted, firstLow, Place(Load32(raw + 20), shuffleHigh, signHigh));
+    for (int32_t e = 1; e + 1 < count; ++e) {
         raw += 50;
         converted += 56;
+        Store(converted, Place(Load32(raw - 2), shuffleLow, signLow),
+              Place(Load32(raw + 20), shuffleHigh, signHigh));
     }
+    // The last entry: nothing after it to read.
+    raw += 50;
+    converted += 56;
+    Store(converted, Place(Load32(raw - 2), shuffleLow, signLow),
+          Place(Load16x2(raw + 20, raw + 34), shuffleHighInside, signHigh));
 }
 
 bool HasAvx2()
