@@ -3,10 +3,12 @@
 // raw recvmmsg receiver on the same stream, the receiver's CPU time per
 // datagram and the loss at 10 kHz and 100 kHz against the raw receiver's,
 // the CPU cost of an idle receiver, the latency from a datagram sent to the
-// callback entered against a raw blocking receiver's wake-up, the time a
+// callback entered and to a waiting read's return against a raw blocking
+// receiver's wake-up, the time a
 // stop request takes to end the receiver thread, and the emulator's own
 // send rate.
 #include "connection_record.h"
+#include "device_process.h"
 #include "exported.h"
 #include "receiver_stop.h"
 #include "rawnet.h"
@@ -272,7 +274,9 @@ void CpuPerDatagram(FloodSender &sender, Report &report, const Target &lib, int 
 void Streaming(tavosim::Emulator &emu, Report &report, LibraryReader &lib, int libTid,
                uint32_t libAddress, uint16_t libPort, RawReceiver &raw, uint32_t rawAddress)
 {
-    const int threads = report.Pick(8, 2);
+    // Senders on every core the receivers, the reader and the emulator leave
+    // (the senders run at real-time priority: more would starve those).
+    const int threads = report.Pick(std::clamp(UsableCores() - 3, 2, 12), 2);
     FloodSender sender(emu.addressHostOrder(), threads);
     const Target libTarget{libAddress, libPort, lib.received};
     const Target rawTarget{rawAddress, raw.Port(), raw.received};
@@ -408,15 +412,48 @@ void Latency(tavosim::Emulator &emu, Report &report, int32_t handle, uint32_t li
             std::this_thread::sleep_for(200us);
         }
     }
+    TavoSetDataCallback(handle, nullptr, 0, 1, nullptr);
+    // A reader waiting in TavoReadFIFOData instead of the callback.
+    std::atomic<int64_t> readAt{0};
+    std::atomic<bool> reading{true};
+    std::thread reader([&] {
+        RaiseToReceiverPriority();
+        uint8_t entry[56];
+        while (reading) {
+            uint32_t n = 0;
+            TavoReadFIFOData(handle, entry, 1, &n, 100);
+            if (n > 0)
+                readAt = Clock::now().time_since_epoch().count();
+        }
+    });
+    std::vector<double> readSamples;
+    for (int i = 0; i < count; ++i) {
+        readAt = 0;
+        const auto t0 = Clock::now();
+        emu.device().sendDatagram(libAddress, libPort, sample);
+        const int64_t t = WaitFor(readAt);
+        if (t == 0)
+            ++missed;
+        else
+            readSamples.push_back(static_cast<double>(t - t0.time_since_epoch().count()) / 1e3);
+        std::this_thread::sleep_for(200us);
+    }
+    reading = false;
+    reader.join();
     running = false;
     blocked.join();
-    TavoSetDataCallback(handle, nullptr, 0, 1, nullptr);
     if (missed > 0)
         report.Progress(std::to_string(missed) + " datagrams were not seen within 200 ms");
     report.Add({"5 latency", "send -> callback p50", Percentile(libSamples, 0.5), "us",
                 Percentile(rawSamples, 0.5), "raw blocking recv", Goal::None()});
     report.Add({"5 latency", "send -> callback p99", Percentile(libSamples, 0.99), "us",
                 Percentile(rawSamples, 0.99), "raw blocking recv", Goal::AtMost(1.5)});
+    report.Add({"5 latency", "send -> waiting TavoReadFIFOData returns p50",
+                Percentile(readSamples, 0.5), "us", Percentile(rawSamples, 0.5),
+                "raw blocking recv", Goal::None()});
+    report.Add({"5 latency", "send -> waiting TavoReadFIFOData returns p99",
+                Percentile(readSamples, 0.99), "us", Percentile(rawSamples, 0.99),
+                "raw blocking recv", Goal::AtMost(1.5)});
 }
 
 // Time from a stop request to the end of the idle receiver thread (the

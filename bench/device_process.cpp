@@ -101,17 +101,33 @@ void PinThread(int core)
     pthread_setaffinity_np(pthread_self(), sizeof set, &set);
 }
 
-void PickCores(int *client, int *device)
+namespace {
+
+std::vector<int> AllowedCores()
 {
-    *client = *device = -1;
+    std::vector<int> cores;
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return;
-    std::vector<int> cores;
+        return cores;
     for (int i = 0; i < CPU_SETSIZE; ++i)
         if (CPU_ISSET(i, &set))
             cores.push_back(i);
+    return cores;
+}
+
+} // namespace
+
+int UsableCores()
+{
+    const size_t n = AllowedCores().size();
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+void PickCores(int *client, int *device)
+{
+    *client = *device = -1;
+    const std::vector<int> cores = AllowedCores();
     if (cores.size() < 2)
         return;
     *client = cores[cores.size() / 2 - 1];

@@ -34,4 +34,7 @@ void PinThread(int core);
 // only one.
 void PickCores(int *client, int *device);
 
+// The number of cores this process may run on.
+int UsableCores();
+
 } // namespace tavobench

@@ -93,6 +93,10 @@ struct Connection {
     int32_t Counter;
     int32_t MasterFlag;
     TavoLock FifoLock;
+    // Signalled under FifoLock when the receiver has stored entries while
+    // FifoWaiters readers wait for them, and when the connection closes.
+    TavoCondition FifoFilled;
+    int32_t FifoWaiters;
     TavoThread Thread;
     int32_t FifoSize;
     std::atomic<int32_t> SoftRTActive;

@@ -11,11 +11,17 @@
 namespace {
 
 static_assert(sizeof(pthread_mutex_t) <= sizeof(TavoLock::Storage));
+static_assert(sizeof(pthread_cond_t) <= sizeof(TavoCondition::Storage));
 static_assert(sizeof(pthread_t) <= sizeof(TavoThread));
 
 pthread_mutex_t *Native(TavoLock *lock)
 {
     return reinterpret_cast<pthread_mutex_t *>(lock->Storage);
+}
+
+pthread_cond_t *Native(TavoCondition *condition)
+{
+    return reinterpret_cast<pthread_cond_t *>(condition->Storage);
 }
 
 struct StartRecord {
@@ -92,6 +98,40 @@ uint32_t Tavo_ReleaseThreadLock(TavoLock *lock)
 uint32_t Tavo_FreeThreadLock(TavoLock *lock)
 {
     pthread_mutex_destroy(Native(lock));
+    return 0;
+}
+
+// On the monotonic clock, so that a change of the wall clock cannot stretch
+// a wait.
+uint32_t Tavo_InitCondition(TavoCondition *condition)
+{
+    new (condition->Storage) pthread_cond_t;
+    pthread_condattr_t attr;
+    pthread_condattr_init(&attr);
+    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+    const int r = pthread_cond_init(Native(condition), &attr);
+    pthread_condattr_destroy(&attr);
+    return r == 0 ? 0 : 1;
+}
+
+void Tavo_WaitCondition(TavoCondition *condition, TavoLock *lock, int32_t milliseconds)
+{
+    timespec until{};
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    const int64_t ns = static_cast<int64_t>(until.tv_nsec) + int64_t{milliseconds} * 1000000;
+    until.tv_sec += static_cast<time_t>(ns / 1000000000);
+    until.tv_nsec = static_cast<long>(ns % 1000000000);
+    pthread_cond_timedwait(Native(condition), Native(lock), &until);
+}
+
+void Tavo_SignalCondition(TavoCondition *condition)
+{
+    pthread_cond_broadcast(Native(condition));
+}
+
+uint32_t Tavo_FreeCondition(TavoCondition *condition)
+{
+    pthread_cond_destroy(Native(condition));
     return 0;
 }
 

@@ -21,6 +21,11 @@ struct TavoLock {
     alignas(8) unsigned char Storage[64];
 };
 
+// Opaque storage for the platform's condition variable.
+struct TavoCondition {
+    alignas(8) unsigned char Storage[64];
+};
+
 // The platform's thread identifier.
 using TavoThread = uintptr_t;
 
@@ -110,6 +115,16 @@ uint32_t Tavo_InitInheritingLock(TavoLock *lock);
 uint32_t Tavo_AcquireThreadLock(TavoLock *lock);
 uint32_t Tavo_ReleaseThreadLock(TavoLock *lock);
 uint32_t Tavo_FreeThreadLock(TavoLock *lock);
+// A condition that threads holding a lock wait on until another thread
+// signals a change. A wait may also end without a signal, so a waiter
+// looks at what it waits for again after each one.
+uint32_t Tavo_InitCondition(TavoCondition *condition);
+// Called with `lock` held: lets go of it, waits until the condition is
+// signalled or `milliseconds` have passed, and takes it again.
+void Tavo_WaitCondition(TavoCondition *condition, TavoLock *lock, int32_t milliseconds);
+// Wakes every thread that waits on the condition.
+void Tavo_SignalCondition(TavoCondition *condition);
+uint32_t Tavo_FreeCondition(TavoCondition *condition);
 void Tavo_Sleep(int32_t milliseconds);
 void Tavo_GetStartTime(TavoTimeStamp *stamp);
 int32_t Tavo_TimeElapsed(const TavoTimeStamp *stamp);

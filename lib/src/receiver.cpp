@@ -94,6 +94,10 @@ bool Drain(Connection &conn, Batch &batch, int32_t *seen, CallbackCopy *copy)
                 break;
         }
     }
+    // Readers that wait for entries look again at once; none is woken when
+    // none waits.
+    if (stored > 0 && conn.FifoWaiters > 0)
+        Tavo_SignalCondition(&conn.FifoFilled);
     *copy = CallbackCopy{conn.DataCallback, conn.CallbackContext, conn.CallbackThreshold};
     return true;
 }

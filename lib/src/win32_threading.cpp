@@ -18,11 +18,17 @@
 namespace {
 
 static_assert(sizeof(CRITICAL_SECTION) <= sizeof(TavoLock::Storage));
+static_assert(sizeof(CONDITION_VARIABLE) <= sizeof(TavoCondition::Storage));
 static_assert(sizeof(HANDLE) <= sizeof(TavoThread));
 
 CRITICAL_SECTION *Native(TavoLock *lock)
 {
     return reinterpret_cast<CRITICAL_SECTION *>(lock->Storage);
+}
+
+CONDITION_VARIABLE *Native(TavoCondition *condition)
+{
+    return reinterpret_cast<CONDITION_VARIABLE *>(condition->Storage);
 }
 
 struct StartRecord {
@@ -96,6 +102,30 @@ uint32_t Tavo_ReleaseThreadLock(TavoLock *lock)
 uint32_t Tavo_FreeThreadLock(TavoLock *lock)
 {
     DeleteCriticalSection(Native(lock));
+    return 0;
+}
+
+uint32_t Tavo_InitCondition(TavoCondition *condition)
+{
+    new (condition->Storage) CONDITION_VARIABLE;
+    InitializeConditionVariable(Native(condition));
+    return 0;
+}
+
+void Tavo_WaitCondition(TavoCondition *condition, TavoLock *lock, int32_t milliseconds)
+{
+    SleepConditionVariableCS(Native(condition), Native(lock),
+                             static_cast<DWORD>(milliseconds > 0 ? milliseconds : 0));
+}
+
+void Tavo_SignalCondition(TavoCondition *condition)
+{
+    WakeAllConditionVariable(Native(condition));
+}
+
+// A Windows condition variable owns nothing to free.
+uint32_t Tavo_FreeCondition(TavoCondition *)
+{
     return 0;
 }
 

@@ -26,6 +26,7 @@ int32_t ConnectTimeout(int32_t timeoutMs)
 void Discard(Connection *conn)
 {
     Tavo_DropFifo(*conn);
+    Tavo_FreeCondition(&conn->FifoFilled);
     Tavo_FreeThreadLock(&conn->FifoLock);
     Tavo_FreeThreadLock(&conn->CommandLock);
     Tavo_CloseSocketField(conn->Link.UdpSocket);
@@ -78,6 +79,7 @@ uint32_t OpenConnection(uint32_t address, int32_t *handle, int32_t timeoutMs, ch
     Tavo_InitThreadLock(&conn->CommandLock);
     // The real-time receiver waits for FifoLock while a reader holds it.
     Tavo_InitInheritingLock(&conn->FifoLock);
+    Tavo_InitCondition(&conn->FifoFilled);
     conn->Interface = Tavo_GetTCPCommandInterface();
     conn->ReservedWord = 0;
 
@@ -176,6 +178,10 @@ uint32_t TavoClose(int32_t handle)
     // From here on, calls that take CommandLock after this one answer
     // Tavo_InvalidHandle, and FIFO reads stop waiting.
     conn->Closed = 1;
+    {
+        TavoLockGuard guard(conn->FifoLock);
+        Tavo_SignalCondition(&conn->FifoFilled);
+    }
     if (streaming)
         SwitchSoftRealtimeOff(*conn);
 

@@ -10,22 +10,26 @@ namespace {
 
 constexpr uint32_t kMinFifoSize = 2000;
 
-// Waits until the FIFO holds entries, polling once a millisecond. Returns
-// false on time-out; otherwise FifoLock is held and `count` is the number.
+// Waits until the FIFO holds entries: a look under FifoLock at least once a
+// millisecond, and at once when the receiver has stored entries (it
+// signals FifoFilled only while readers wait). Returns false on time-out;
+// otherwise FifoLock is held and `count` is the number.
 bool WaitForEntries(Connection &conn, const TavoTimeStamp &start, int32_t timeoutMs, int32_t *count)
 {
+    Tavo_AcquireThreadLock(&conn.FifoLock);
     for (;;) {
-        Tavo_AcquireThreadLock(&conn.FifoLock);
         *count = Tavo_GetFIFONumElements(&conn.Fifo);
         if (*count > 0)
             return true;
-        Tavo_ReleaseThreadLock(&conn.FifoLock);
         // A close of the connection ends the wait.
-        if (conn.Closed)
+        if (conn.Closed || timeoutMs == 0 ||
+            (timeoutMs > 0 && Tavo_TimeElapsed(&start) > timeoutMs)) {
+            Tavo_ReleaseThreadLock(&conn.FifoLock);
             return false;
-        if (timeoutMs == 0 || (timeoutMs > 0 && Tavo_TimeElapsed(&start) > timeoutMs))
-            return false;
-        Tavo_Sleep(1);
+        }
+        ++conn.FifoWaiters;
+        Tavo_WaitCondition(&conn.FifoFilled, &conn.FifoLock, 1);
+        --conn.FifoWaiters;
     }
 }
 
