@@ -17,10 +17,29 @@ constexpr int32_t kBatchSize = 64;
 // long a stop request set without a wake-up could go unnoticed.
 constexpr int32_t kWaitTimeoutMs = 250;
 
+// A stream whose datagrams come more often than once in kBusyGapUs on
+// average costs more in wake-ups than in datagrams: after a pass of such a
+// stream that emptied the socket with less than a batch, the receiver lets
+// the next datagrams gather for kGatherUs before it waits again (at 100 kHz
+// about ten per wake-up instead of one). The socket's buffer holds about
+// 300 datagrams, a stream of 3 MHz for that long; a flood that fills
+// batches is drained without pauses. Slower streams (a device at 10 kHz)
+// wake the receiver for each datagram as before.
+constexpr int64_t kBusyGapUs = 50;
+constexpr int32_t kGatherUs = 100;
+
 struct CallbackCopy {
     TavoDataCallback Callback;
     void *Context;
     int32_t Threshold;
+};
+
+// What one pass did.
+struct PassResult {
+    int32_t Seen = 0;           // entries in the FIFO after its last insert, 0 if none stored
+    int32_t Taken = 0;          // datagrams handled
+    bool SocketEmptied = false; // it ended because the socket had nothing more
+    CallbackCopy Copy{};
 };
 
 // The datagrams of the last batch receive, kept on the receiver thread's
@@ -46,15 +65,13 @@ struct Batch {
 
 // Moves the datagrams of the wake-up's batch and every other waiting one
 // into the FIFO under one hold of FifoLock; returns false when a stop
-// request was seen. `seen` receives the number of
-// entries in the FIFO after the last insert of this pass (0 when nothing was
-// stored). A pass that has filled the FIFO (and stored a batch's worth) ends
+// request was seen. A pass that has filled the FIFO (and stored a batch's worth) ends
 // there, with the rest left for the next pass: a reader waiting for the lock
 // gets it then and takes entries that would otherwise be pushed out, where
 // a stream that never lets the socket run empty would keep the lock, and
 // the reader out, for as long as it lasts. A reader that does not read loses
 // the oldest entries as before.
-bool Drain(Connection &conn, Batch &batch, int32_t *seen, CallbackCopy *copy)
+bool Drain(Connection &conn, Batch &batch, PassResult *pass)
 {
     TavoLockGuard guard(conn.FifoLock);
     const TavoSocket socket = conn.Link.UdpSocket;
@@ -65,15 +82,18 @@ bool Drain(Connection &conn, Batch &batch, int32_t *seen, CallbackCopy *copy)
     const int32_t holds = conn.Fifo.Capacity / conn.Fifo.ElementSize - 1; // one slot stays free
     for (;;) {
         if (!batch.Pending()) {
+            pass->SocketEmptied = socketEmpty;
             if (socketEmpty)
                 break;
             batch.Taken(Tavo_ReceiveUDPBatch(socket, &batch.Data[0][0], kDatagramBuffer, kBatchSize,
                                              batch.Info));
             socketEmpty = batch.Emptied;
+            pass->SocketEmptied = batch.Count == 0;
             if (batch.Count == 0)
                 break;
         }
         const int32_t index = batch.Next++;
+        ++pass->Taken;
         const TavoDatagramInfo &d = batch.Info[index];
         // An empty datagram counts as nothing received: the pass ends before
         // it is looked at further (on Windows its backlog would be all the
@@ -89,7 +109,7 @@ bool Drain(Connection &conn, Batch &batch, int32_t *seen, CallbackCopy *copy)
         int32_t count = 0;
         // A datagram of another length is refused by the FIFO, and so dropped.
         if (Tavo_InsertFIFO(&conn.Fifo, batch.Data[index], d.Received, &count) == 0) {
-            *seen = count;
+            pass->Seen = count;
             if (++stored >= kBatchSize && count == holds)
                 break;
         }
@@ -98,7 +118,7 @@ bool Drain(Connection &conn, Batch &batch, int32_t *seen, CallbackCopy *copy)
     // none waits.
     if (stored > 0 && conn.FifoWaiters > 0)
         Tavo_SignalCondition(&conn.FifoFilled);
-    *copy = CallbackCopy{conn.DataCallback, conn.CallbackContext, conn.CallbackThreshold};
+    pass->Copy = CallbackCopy{conn.DataCallback, conn.CallbackContext, conn.CallbackThreshold};
     return true;
 }
 
@@ -108,8 +128,9 @@ void Tavo_SoftRealtimeHandlerUDP(void *argument)
 {
     Connection &conn = *static_cast<Connection *>(argument);
     Batch batch;
+    int64_t lastWake = Tavo_MonotonicMicroseconds();
+    int64_t meanGapUs = 1000000;
     while (!conn.StopRequest.load()) {
-        int32_t seen = 0;
         // The wake-up's receive takes the first batch without FifoLock, so a
         // reader holding it delays no datagram in the wait. Datagrams left
         // from the last batch are waiting as surely as those on the socket.
@@ -123,11 +144,20 @@ void Tavo_SoftRealtimeHandlerUDP(void *argument)
             // Left over: the socket may hold more behind them.
             batch.Emptied = false;
         }
-        CallbackCopy copy{};
-        if (!Drain(conn, batch, &seen, &copy))
+        const int64_t wake = Tavo_MonotonicMicroseconds();
+        PassResult pass;
+        if (!Drain(conn, batch, &pass))
             break;
-        if (copy.Callback != nullptr && seen >= copy.Threshold)
-            copy.Callback(conn.OwnHandle, seen, copy.Context);
+        const CallbackCopy &copy = pass.Copy;
+        if (copy.Callback != nullptr && pass.Seen >= copy.Threshold)
+            copy.Callback(conn.OwnHandle, pass.Seen, copy.Context);
+        // The mean gap between datagrams, over the last passes or so.
+        if (pass.Taken > 0)
+            meanGapUs += ((wake - lastWake) / pass.Taken - meanGapUs) / 8;
+        lastWake = wake;
+        if (pass.SocketEmptied && pass.Taken < kBatchSize && meanGapUs < kBusyGapUs &&
+            !conn.StopRequest.load())
+            Tavo_PauseMicroseconds(kGatherUs);
     }
     TavoLockGuard guard(conn.FifoLock);
     Tavo_FreeWakeEvent(&conn.ReceiverWake);

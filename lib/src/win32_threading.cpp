@@ -135,6 +135,22 @@ void Tavo_Sleep(int32_t milliseconds)
         Sleep(static_cast<DWORD>(milliseconds));
 }
 
+int64_t Tavo_MonotonicMicroseconds()
+{
+    static const int64_t frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<int64_t>(f.QuadPart);
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart / frequency * 1000000 + now.QuadPart % frequency * 1000000 / frequency;
+}
+
+// Windows sleeps in whole milliseconds (or more): a pause that long could
+// let a fast stream overrun the socket's buffer, so there is none.
+void Tavo_PauseMicroseconds(int32_t) {}
+
 void Tavo_GetStartTime(TavoTimeStamp *stamp)
 {
     // The counter's frequency is fixed at boot.
