@@ -93,8 +93,9 @@ struct Connection {
     int32_t Counter;
     int32_t MasterFlag;
     TavoLock FifoLock;
-    // Signalled under FifoLock when the receiver has stored entries while
-    // FifoWaiters readers wait for them, and when the connection closes.
+    // Signalled when the receiver has stored entries while FifoWaiters
+    // readers wait for them (counted under FifoLock), and when the
+    // connection closes.
     TavoCondition FifoFilled;
     int32_t FifoWaiters;
     TavoThread Thread;

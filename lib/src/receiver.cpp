@@ -21,12 +21,18 @@ constexpr int32_t kWaitTimeoutMs = 250;
 // average costs more in wake-ups than in datagrams: after a pass of such a
 // stream that emptied the socket with less than a batch, the receiver lets
 // the next datagrams gather for kGatherUs before it waits again (at 100 kHz
-// about ten per wake-up instead of one). The socket's buffer holds about
-// 300 datagrams, a stream of 3 MHz for that long; a flood that fills
-// batches is drained without pauses. Slower streams (a device at 10 kHz)
-// wake the receiver for each datagram as before.
+// about ten per wake-up instead of one). Streams faster than one datagram
+// in kFloodGapUs, and floods that fill batches, bring several datagrams to
+// each wake-up by themselves and are drained without pauses, so the pause
+// never stands between the socket's buffer (about 300 datagrams) and a
+// stream near the limit. Slower streams (a device at 10 kHz) wake the
+// receiver for each datagram as before.
 constexpr int64_t kBusyGapUs = 50;
+constexpr int64_t kFloodGapUs = 5;
 constexpr int32_t kGatherUs = 100;
+
+// The shortest time between two wake-ups of waiting readers.
+constexpr int64_t kReaderWakeGapUs = 1000;
 
 struct CallbackCopy {
     TavoDataCallback Callback;
@@ -39,6 +45,7 @@ struct PassResult {
     int32_t Seen = 0;           // entries in the FIFO after its last insert, 0 if none stored
     int32_t Taken = 0;          // datagrams handled
     bool SocketEmptied = false; // it ended because the socket had nothing more
+    bool WakeReaders = false;   // it stored entries while readers waited for some
     CallbackCopy Copy{};
 };
 
@@ -114,10 +121,9 @@ bool Drain(Connection &conn, Batch &batch, PassResult *pass)
                 break;
         }
     }
-    // Readers that wait for entries look again at once; none is woken when
-    // none waits.
-    if (stored > 0 && conn.FifoWaiters > 0)
-        Tavo_SignalCondition(&conn.FifoFilled);
+    // Readers that wait for entries are woken once the lock is free (so
+    // that they need not wait for it again); none is woken when none waits.
+    pass->WakeReaders = stored > 0 && conn.FifoWaiters > 0;
     pass->Copy = CallbackCopy{conn.DataCallback, conn.CallbackContext, conn.CallbackThreshold};
     return true;
 }
@@ -130,6 +136,7 @@ void Tavo_SoftRealtimeHandlerUDP(void *argument)
     Batch batch;
     int64_t lastWake = Tavo_MonotonicMicroseconds();
     int64_t meanGapUs = 1000000;
+    int64_t lastSignal = lastWake - kReaderWakeGapUs;
     while (!conn.StopRequest.load()) {
         // The wake-up's receive takes the first batch without FifoLock, so a
         // reader holding it delays no datagram in the wait. Datagrams left
@@ -148,6 +155,14 @@ void Tavo_SoftRealtimeHandlerUDP(void *argument)
         PassResult pass;
         if (!Drain(conn, batch, &pass))
             break;
+        // A waiting reader looks at the FIFO once a millisecond in any case:
+        // a wake-up at most as often keeps a steady stream from costing one
+        // per pass, and the first datagrams after a quiet spell are read at
+        // once.
+        if (pass.WakeReaders && wake - lastSignal >= kReaderWakeGapUs) {
+            Tavo_SignalCondition(&conn.FifoFilled);
+            lastSignal = wake;
+        }
         const CallbackCopy &copy = pass.Copy;
         if (copy.Callback != nullptr && pass.Seen >= copy.Threshold)
             copy.Callback(conn.OwnHandle, pass.Seen, copy.Context);
@@ -156,7 +171,7 @@ void Tavo_SoftRealtimeHandlerUDP(void *argument)
             meanGapUs += ((wake - lastWake) / pass.Taken - meanGapUs) / 8;
         lastWake = wake;
         if (pass.SocketEmptied && pass.Taken < kBatchSize && meanGapUs < kBusyGapUs &&
-            !conn.StopRequest.load())
+            meanGapUs >= kFloodGapUs && !conn.StopRequest.load())
             Tavo_PauseMicroseconds(kGatherUs);
     }
     TavoLockGuard guard(conn.FifoLock);
