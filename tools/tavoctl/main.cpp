@@ -4,10 +4,14 @@
 //
 // The whole command line is checked before a connection is made, so a
 // mistake gives status 2 whether or not a device answers.
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "commands.h"
@@ -16,17 +20,27 @@ namespace tavoctl {
 
 std::atomic<bool> gStop{false};
 
+namespace {
+
+// What a sleeper waits on; never destroyed, so that a signal that comes while
+// the program exits finds it still there.
+struct Wake {
+    std::mutex mutex;
+    std::condition_variable stopped;
+};
+Wake &TheWake()
+{
+    static Wake *const wake = new Wake;
+    return *wake;
+}
+
+} // namespace
+
 bool SleepUnlessStopped(std::chrono::steady_clock::time_point until)
 {
-    constexpr auto kSlice = std::chrono::milliseconds(20);
-    while (!gStop) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= until)
-            return true;
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(until - now, kSlice));
-    }
-    return false;
+    Wake &w = TheWake();
+    std::unique_lock<std::mutex> lock(w.mutex);
+    return !w.stopped.wait_until(lock, until, [] { return gStop.load(); });
 }
 
 void PrintJson(const std::string &document)
@@ -44,11 +58,39 @@ const char *const kFooter =
     "on the command line, 3 stream lost samples, 130 stopped by Ctrl-C or SIGTERM.\n"
     "COMMAND --help tells about a command.";
 
-// A second Ctrl-C ends at once, for a command that is waiting in a call.
-void OnSignal(int)
+// SIGINT and SIGTERM are blocked in every thread (the library's threads
+// inherit the mask) and taken by one thread with sigwait, so no handler
+// interrupts anything: the first sets gStop and wakes the sleepers, a second
+// ends at once, for a command that is waiting in a call.
+void WatchStopSignals(sigset_t signals)
 {
-    if (gStop.exchange(true))
-        _exit(kInterrupted);
+    for (int got = 0;;) {
+        if (sigwait(&signals, &got) != 0)
+            return;
+        if (gStop.load())
+            _exit(kInterrupted);
+        Wake &w = TheWake();
+        {
+            std::lock_guard<std::mutex> lock(w.mutex);
+            gStop = true;
+        }
+        w.stopped.notify_all();
+    }
+}
+
+void StartStopWatcher()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    try {
+        std::thread(WatchStopSignals, signals).detach();
+    } catch (const std::system_error &) {
+        // Without the watcher the signals end tavoctl as they would any program.
+        pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    }
 }
 
 int Main(int argc, char **argv)
@@ -112,11 +154,7 @@ int Main(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    struct sigaction stop {};
-    stop.sa_handler = tavoctl::OnSignal;
-    sigemptyset(&stop.sa_mask);
-    sigaction(SIGINT, &stop, nullptr);
-    sigaction(SIGTERM, &stop, nullptr);
+    tavoctl::StartStopWatcher();
     try {
         return tavoctl::Main(argc, argv);
     } catch (const tavoctl::UsageError &e) {
