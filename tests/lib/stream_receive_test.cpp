@@ -292,12 +292,23 @@ TEST_F(Receiver, CallbackMayReadTheFifoAndSendCommands)
 
 TEST_F(Receiver, UdpMaxBytesIsTheLargestBacklogAndResets)
 {
-    SendNumbered(1, 1);
+    // Every datagram on the socket counts, and another test program's device
+    // may still stream to a port this connection has been handed again; none
+    // sends one this large, so the figures tell this device's datagram apart.
+    constexpr int32_t kLarge = 4000;
+    ASSERT_TRUE(Send(std::vector<uint8_t>(kLarge, 0x5A))); // counted, then refused by the FIFO
+    SendNumbered(1, 1); // stored, so the large one before it has been taken
     int32_t maxBytes = -1;
     ASSERT_EQ(TavoGetUDPMaxBytes(conn, &maxBytes), 0u);
-    EXPECT_GE(maxBytes, 50);
+    EXPECT_EQ(maxBytes, kLarge) << "the largest, neither the last nor the sum";
     ASSERT_EQ(TavoGetUDPMaxBytes(conn, &maxBytes), 0u);
-    EXPECT_EQ(maxBytes, 0);
+    EXPECT_LT(maxBytes, kLarge) << "the read did not start the figure again";
+    // With nothing received between two reads the second gives 0; a foreign
+    // datagram can fall between a pair, so pairs are read until one is quiet.
+    EXPECT_TRUE(WaitUntil([&] {
+        TavoGetUDPMaxBytes(conn, &maxBytes);
+        return TavoGetUDPMaxBytes(conn, &maxBytes) == 0 && maxBytes == 0;
+    })) << maxBytes;
 }
 
 TEST_F(Receiver, ReadWithoutDataHonoursItsTimeout)
