@@ -19,17 +19,18 @@ constexpr int32_t kWaitTimeoutMs = 250;
 
 // A stream whose datagrams come more often than once in kBusyGapUs on
 // average costs more in wake-ups than in datagrams: after a pass of such a
-// stream that emptied the socket with less than a batch, the receiver lets
-// the next datagrams gather for kGatherUs before it waits again (at 100 kHz
-// about ten per wake-up instead of one). Streams faster than one datagram
-// in kFloodGapUs, and floods that fill batches, bring several datagrams to
-// each wake-up by themselves and are drained without pauses, so the pause
-// never stands between the socket's buffer (about 300 datagrams) and a
-// stream near the limit. Slower streams (a device at 10 kHz) wake the
+// stream that emptied the socket with at most kGatherMost datagrams, the
+// receiver lets the next ones gather for kGatherUs before it waits again
+// (at 100 kHz about ten per wake-up instead of one). Streams faster than
+// one datagram in kFloodGapUs (125 kHz), and bursts, bring several
+// datagrams to each wake-up by themselves and are drained without pauses,
+// so that a pause never stands between a burst and the socket's buffer
+// (about 300 datagrams). Slower streams (a device at 10 kHz) wake the
 // receiver for each datagram as before.
 constexpr int64_t kBusyGapUs = 50;
-constexpr int64_t kFloodGapUs = 5;
+constexpr int64_t kFloodGapUs = 8;
 constexpr int32_t kGatherUs = 100;
+constexpr int32_t kGatherMost = 16;
 
 // The shortest time between two wake-ups of waiting readers.
 constexpr int64_t kReaderWakeGapUs = 1000;
@@ -170,7 +171,7 @@ void Tavo_SoftRealtimeHandlerUDP(void *argument)
         if (pass.Taken > 0)
             meanGapUs += ((wake - lastWake) / pass.Taken - meanGapUs) / 8;
         lastWake = wake;
-        if (pass.SocketEmptied && pass.Taken < kBatchSize && meanGapUs < kBusyGapUs &&
+        if (pass.SocketEmptied && pass.Taken <= kGatherMost && meanGapUs < kBusyGapUs &&
             meanGapUs >= kFloodGapUs && !conn.StopRequest.load())
             Tavo_PauseMicroseconds(kGatherUs);
     }
