@@ -136,7 +136,7 @@ void Tavo_SoftRealtimeHandlerUDP(void *argument)
     Connection &conn = *static_cast<Connection *>(argument);
     Batch batch;
     int64_t lastWake = Tavo_MonotonicMicroseconds();
-    int64_t meanGapUs = 1000000;
+    int64_t meanGapNs = int64_t{1000} * 1000000;
     int64_t lastSignal = lastWake - kReaderWakeGapUs;
     while (!conn.StopRequest.load()) {
         // The wake-up's receive takes the first batch without FifoLock, so a
@@ -167,12 +167,14 @@ void Tavo_SoftRealtimeHandlerUDP(void *argument)
         const CallbackCopy &copy = pass.Copy;
         if (copy.Callback != nullptr && pass.Seen >= copy.Threshold)
             copy.Callback(conn.OwnHandle, pass.Seen, copy.Context);
-        // The mean gap between datagrams, over the last passes or so.
+        // The mean gap between datagrams over the last passes or so, in
+        // nanoseconds, so that the steps of one eighth do not stall in the
+        // rounding while the mean is a few microseconds.
         if (pass.Taken > 0)
-            meanGapUs += ((wake - lastWake) / pass.Taken - meanGapUs) / 8;
+            meanGapNs += ((wake - lastWake) * 1000 / pass.Taken - meanGapNs) / 8;
         lastWake = wake;
-        if (pass.SocketEmptied && pass.Taken <= kGatherMost && meanGapUs < kBusyGapUs &&
-            meanGapUs >= kFloodGapUs && !conn.StopRequest.load())
+        if (pass.SocketEmptied && pass.Taken <= kGatherMost && meanGapNs < kBusyGapUs * 1000 &&
+            meanGapNs >= kFloodGapUs * 1000 && !conn.StopRequest.load())
             Tavo_PauseMicroseconds(kGatherUs);
     }
     TavoLockGuard guard(conn.FifoLock);
