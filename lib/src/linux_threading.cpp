@@ -142,14 +142,6 @@ int64_t Tavo_MonotonicMicroseconds()
     return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-void Tavo_PauseMicroseconds(int32_t microseconds)
-{
-    if (microseconds <= 0)
-        return;
-    const timespec pause{microseconds / 1000000, static_cast<long>(microseconds % 1000000) * 1000};
-    nanosleep(&pause, nullptr);
-}
-
 void Tavo_Sleep(int32_t milliseconds)
 {
     if (milliseconds <= 0)

@@ -128,9 +128,6 @@ uint32_t Tavo_FreeCondition(TavoCondition *condition);
 void Tavo_Sleep(int32_t milliseconds);
 // The monotonic clock in microseconds, for short intervals.
 int64_t Tavo_MonotonicMicroseconds();
-// A pause of a fraction of a millisecond where the platform's timers are
-// that fine (Linux); elsewhere it returns at once.
-void Tavo_PauseMicroseconds(int32_t microseconds);
 void Tavo_GetStartTime(TavoTimeStamp *stamp);
 int32_t Tavo_TimeElapsed(const TavoTimeStamp *stamp);
 

@@ -17,21 +17,6 @@ constexpr int32_t kBatchSize = 64;
 // long a stop request set without a wake-up could go unnoticed.
 constexpr int32_t kWaitTimeoutMs = 250;
 
-// A stream whose datagrams come more often than once in kBusyGapUs on
-// average costs more in wake-ups than in datagrams: after a pass of such a
-// stream that emptied the socket with at most kGatherMost datagrams, the
-// receiver lets the next ones gather for kGatherUs before it waits again
-// (at 100 kHz about ten per wake-up instead of one). Streams faster than
-// one datagram in kFloodGapUs (125 kHz), and bursts, bring several
-// datagrams to each wake-up by themselves and are drained without pauses,
-// so that a pause never stands between a burst and the socket's buffer
-// (about 300 datagrams). Slower streams (a device at 10 kHz) wake the
-// receiver for each datagram as before.
-constexpr int64_t kBusyGapUs = 50;
-constexpr int64_t kFloodGapUs = 8;
-constexpr int32_t kGatherUs = 100;
-constexpr int32_t kGatherMost = 16;
-
 // The shortest time between two wake-ups of waiting readers.
 constexpr int64_t kReaderWakeGapUs = 1000;
 
@@ -43,10 +28,8 @@ struct CallbackCopy {
 
 // What one pass did.
 struct PassResult {
-    int32_t Seen = 0;           // entries in the FIFO after its last insert, 0 if none stored
-    int32_t Taken = 0;          // datagrams handled
-    bool SocketEmptied = false; // it ended because the socket had nothing more
-    bool WakeReaders = false;   // it stored entries while readers waited for some
+    int32_t Seen = 0;         // entries in the FIFO after its last insert, 0 if none stored
+    bool WakeReaders = false; // it stored entries while readers waited for some
     CallbackCopy Copy{};
 };
 
@@ -90,18 +73,15 @@ bool Drain(Connection &conn, Batch &batch, PassResult *pass)
     const int32_t holds = conn.Fifo.Capacity / conn.Fifo.ElementSize - 1; // one slot stays free
     for (;;) {
         if (!batch.Pending()) {
-            pass->SocketEmptied = socketEmpty;
             if (socketEmpty)
                 break;
             batch.Taken(Tavo_ReceiveUDPBatch(socket, &batch.Data[0][0], kDatagramBuffer, kBatchSize,
                                              batch.Info));
             socketEmpty = batch.Emptied;
-            pass->SocketEmptied = batch.Count == 0;
             if (batch.Count == 0)
                 break;
         }
         const int32_t index = batch.Next++;
-        ++pass->Taken;
         const TavoDatagramInfo &d = batch.Info[index];
         // An empty datagram counts as nothing received: the pass ends before
         // it is looked at further (on Windows its backlog would be all the
@@ -135,9 +115,7 @@ void Tavo_SoftRealtimeHandlerUDP(void *argument)
 {
     Connection &conn = *static_cast<Connection *>(argument);
     Batch batch;
-    int64_t lastWake = Tavo_MonotonicMicroseconds();
-    int64_t meanGapNs = int64_t{1000} * 1000000;
-    int64_t lastSignal = lastWake - kReaderWakeGapUs;
+    int64_t lastSignal = Tavo_MonotonicMicroseconds() - kReaderWakeGapUs;
     while (!conn.StopRequest.load()) {
         // The wake-up's receive takes the first batch without FifoLock, so a
         // reader holding it delays no datagram in the wait. Datagrams left
@@ -167,15 +145,6 @@ void Tavo_SoftRealtimeHandlerUDP(void *argument)
         const CallbackCopy &copy = pass.Copy;
         if (copy.Callback != nullptr && pass.Seen >= copy.Threshold)
             copy.Callback(conn.OwnHandle, pass.Seen, copy.Context);
-        // The mean gap between datagrams over the last passes or so, in
-        // nanoseconds, so that the steps of one eighth do not stall in the
-        // rounding while the mean is a few microseconds.
-        if (pass.Taken > 0)
-            meanGapNs += ((wake - lastWake) * 1000 / pass.Taken - meanGapNs) / 8;
-        lastWake = wake;
-        if (pass.SocketEmptied && pass.Taken <= kGatherMost && meanGapNs < kBusyGapUs * 1000 &&
-            meanGapNs >= kFloodGapUs * 1000 && !conn.StopRequest.load())
-            Tavo_PauseMicroseconds(kGatherUs);
     }
     TavoLockGuard guard(conn.FifoLock);
     Tavo_FreeWakeEvent(&conn.ReceiverWake);

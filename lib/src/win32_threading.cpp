@@ -147,10 +147,6 @@ int64_t Tavo_MonotonicMicroseconds()
     return now.QuadPart / frequency * 1000000 + now.QuadPart % frequency * 1000000 / frequency;
 }
 
-// Windows sleeps in whole milliseconds (or more): a pause that long could
-// let a fast stream overrun the socket's buffer, so there is none.
-void Tavo_PauseMicroseconds(int32_t) {}
-
 void Tavo_GetStartTime(TavoTimeStamp *stamp)
 {
     // The counter's frequency is fixed at boot.
