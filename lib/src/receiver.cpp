@@ -56,12 +56,12 @@ struct Batch {
 
 // Moves the datagrams of the wake-up's batch and every other waiting one
 // into the FIFO under one hold of FifoLock; returns false when a stop
-// request was seen. A pass that has filled the FIFO (and stored a batch's worth) ends
-// there, with the rest left for the next pass: a reader waiting for the lock
-// gets it then and takes entries that would otherwise be pushed out, where
-// a stream that never lets the socket run empty would keep the lock, and
-// the reader out, for as long as it lasts. A reader that does not read loses
-// the oldest entries as before.
+// request was seen. A pass that has filled the FIFO (and stored a batch's
+// worth) ends there, with the rest left for the next pass: a reader waiting
+// for the lock gets it then and takes entries that would otherwise be
+// pushed out, where a stream that never lets the socket run empty would
+// keep the lock, and the reader out, for as long as it lasts. A reader that
+// does not read loses the oldest entries as before.
 bool Drain(Connection &conn, Batch &batch, PassResult *pass)
 {
     TavoLockGuard guard(conn.FifoLock);
@@ -130,7 +130,6 @@ void Tavo_SoftRealtimeHandlerUDP(void *argument)
             // Left over: the socket may hold more behind them.
             batch.Emptied = false;
         }
-        const int64_t wake = Tavo_MonotonicMicroseconds();
         PassResult pass;
         if (!Drain(conn, batch, &pass))
             break;
@@ -138,9 +137,12 @@ void Tavo_SoftRealtimeHandlerUDP(void *argument)
         // a wake-up at most as often keeps a steady stream from costing one
         // per pass, and the first datagrams after a quiet spell are read at
         // once.
-        if (pass.WakeReaders && wake - lastSignal >= kReaderWakeGapUs) {
-            Tavo_SignalCondition(&conn.FifoFilled);
-            lastSignal = wake;
+        if (pass.WakeReaders) {
+            const int64_t now = Tavo_MonotonicMicroseconds();
+            if (now - lastSignal >= kReaderWakeGapUs) {
+                Tavo_SignalCondition(&conn.FifoFilled);
+                lastSignal = now;
+            }
         }
         const CallbackCopy &copy = pass.Copy;
         if (copy.Callback != nullptr && pass.Seen >= copy.Threshold)

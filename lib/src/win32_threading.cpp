@@ -44,6 +44,17 @@ unsigned __stdcall ThreadProc(void *raw)
     return 0;
 }
 
+// The performance counter's ticks per second, fixed at boot.
+int64_t CounterFrequency()
+{
+    static const int64_t frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<int64_t>(f.QuadPart);
+    }();
+    return frequency;
+}
+
 } // namespace
 
 uint32_t Tavo_StartThread(TavoThreadEntry entry, void *argument, TavoThread *thread)
@@ -137,11 +148,7 @@ void Tavo_Sleep(int32_t milliseconds)
 
 int64_t Tavo_MonotonicMicroseconds()
 {
-    static const int64_t frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<int64_t>(f.QuadPart);
-    }();
+    const int64_t frequency = CounterFrequency();
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     return now.QuadPart / frequency * 1000000 + now.QuadPart % frequency * 1000000 / frequency;
@@ -149,12 +156,7 @@ int64_t Tavo_MonotonicMicroseconds()
 
 void Tavo_GetStartTime(TavoTimeStamp *stamp)
 {
-    // The counter's frequency is fixed at boot.
-    static const int64_t frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<int64_t>(f.QuadPart);
-    }();
+    const int64_t frequency = CounterFrequency();
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     const int64_t ticks = now.QuadPart;
