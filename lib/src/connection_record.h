@@ -98,6 +98,9 @@ struct Connection {
     // connection closes.
     TavoCondition FifoFilled;
     int32_t FifoWaiters;
+    // Readers about to take FifoLock for a read: the receiver lets them in
+    // between two batches instead of at the end of its pass.
+    std::atomic<int32_t> FifoReadersWanting{0};
     TavoThread Thread;
     int32_t FifoSize;
     std::atomic<int32_t> SoftRTActive;

@@ -89,6 +89,21 @@ uint32_t Tavo_AcquireThreadLock(TavoLock *lock)
     return 0;
 }
 
+void Tavo_AcquireThreadLockSpinning(TavoLock *lock, int32_t spinMicroseconds)
+{
+    if (pthread_mutex_trylock(Native(lock)) == 0)
+        return;
+    const int64_t until = Tavo_MonotonicMicroseconds() + spinMicroseconds;
+    while (Tavo_MonotonicMicroseconds() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        if (pthread_mutex_trylock(Native(lock)) == 0)
+            return;
+    }
+    pthread_mutex_lock(Native(lock));
+}
+
 uint32_t Tavo_ReleaseThreadLock(TavoLock *lock)
 {
     pthread_mutex_unlock(Native(lock));

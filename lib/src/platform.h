@@ -113,6 +113,12 @@ uint32_t Tavo_InitThreadLock(TavoLock *lock);
 // receiver. Contended, it costs more than a plain lock.
 uint32_t Tavo_InitInheritingLock(TavoLock *lock);
 uint32_t Tavo_AcquireThreadLock(TavoLock *lock);
+// Takes the lock, trying for up to spinMicroseconds without sleeping before
+// it waits as Tavo_AcquireThreadLock does. A thread that keeps trying takes
+// the lock the moment its holder lets go; one that sleeps must first be
+// woken, and an inheriting lock is handed to it while it sleeps, so that
+// its holder, wanting the lock back, waits until the sleeper has run.
+void Tavo_AcquireThreadLockSpinning(TavoLock *lock, int32_t spinMicroseconds);
 uint32_t Tavo_ReleaseThreadLock(TavoLock *lock);
 uint32_t Tavo_FreeThreadLock(TavoLock *lock);
 // A condition that threads holding a lock wait on until another thread

@@ -54,14 +54,21 @@ struct Batch {
     }
 };
 
+// A reader waits for FifoLock, or for entries.
+bool ReaderWaits(const Connection &conn)
+{
+    return conn.FifoWaiters > 0 || conn.FifoReadersWanting.load(std::memory_order_relaxed) > 0;
+}
+
 // Moves the datagrams of the wake-up's batch and every other waiting one
 // into the FIFO under one hold of FifoLock; returns false when a stop
-// request was seen. A pass that has filled the FIFO (and stored a batch's
-// worth) ends there, with the rest left for the next pass: a reader waiting
-// for the lock gets it then and takes entries that would otherwise be
-// pushed out, where a stream that never lets the socket run empty would
-// keep the lock, and the reader out, for as long as it lasts. A reader that
-// does not read loses the oldest entries as before.
+// request was seen. A pass that has stored a batch's worth ends early, with
+// the rest left for the next pass, when the FIFO is full or a reader wants
+// the lock or waits for entries: the reader gets the lock then, and takes
+// entries that would otherwise be pushed out, where a stream that never
+// lets the socket run empty would keep the lock, and the reader out, until
+// the FIFO is full. The next pass takes its first batch while the reader
+// reads. A reader that does not read loses the oldest entries as before.
 bool Drain(Connection &conn, Batch &batch, PassResult *pass)
 {
     TavoLockGuard guard(conn.FifoLock);
@@ -98,7 +105,7 @@ bool Drain(Connection &conn, Batch &batch, PassResult *pass)
         // A datagram of another length is refused by the FIFO, and so dropped.
         if (Tavo_InsertFIFO(&conn.Fifo, batch.Data[index], d.Received, &count) == 0) {
             pass->Seen = count;
-            if (++stored >= kBatchSize && count == holds)
+            if (++stored >= kBatchSize && (count == holds || ReaderWaits(conn)))
                 break;
         }
     }

@@ -104,6 +104,19 @@ uint32_t Tavo_AcquireThreadLock(TavoLock *lock)
     return 0;
 }
 
+void Tavo_AcquireThreadLockSpinning(TavoLock *lock, int32_t spinMicroseconds)
+{
+    if (TryEnterCriticalSection(Native(lock)))
+        return;
+    const int64_t until = Tavo_MonotonicMicroseconds() + spinMicroseconds;
+    while (Tavo_MonotonicMicroseconds() < until) {
+        YieldProcessor();
+        if (TryEnterCriticalSection(Native(lock)))
+            return;
+    }
+    EnterCriticalSection(Native(lock));
+}
+
 uint32_t Tavo_ReleaseThreadLock(TavoLock *lock)
 {
     LeaveCriticalSection(Native(lock));

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <dirent.h>
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -209,6 +211,50 @@ TEST(Threads, RunAtTheHighestRealTimePriorityWhereAllowedAndStartAnyway)
         sched_param param{};
         pthread_getschedparam(pthread_self(), &policy, &param);
         EXPECT_EQ(probe.policy, policy);
+    }
+}
+
+// A thread that takes a held lock by Tavo_AcquireThreadLockSpinning gets it
+// only once the holder lets go, whether it is still trying then (a long
+// spin) or has gone to sleep (no spin, a short one), for both kinds of lock.
+TEST(Threads, SpinningAcquireWaitsForTheHolderThenTakesTheLock)
+{
+    struct Case {
+        bool inheriting;
+        int32_t spinUs;
+    };
+    for (const Case c : {Case{false, 0}, Case{false, 2000}, Case{false, 10000000},
+                         Case{true, 0}, Case{true, 2000}, Case{true, 10000000}}) {
+        SCOPED_TRACE("inheriting " + std::to_string(c.inheriting) + ", spin " +
+                     std::to_string(c.spinUs) + " us");
+        TavoLock lock{};
+        ASSERT_EQ(c.inheriting ? Tavo_InitInheritingLock(&lock) : Tavo_InitThreadLock(&lock), 0u);
+        Tavo_AcquireThreadLock(&lock);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool taken = false;
+        std::thread taker([&] {
+            Tavo_AcquireThreadLockSpinning(&lock, c.spinUs);
+            {
+                std::lock_guard<std::mutex> g(mutex);
+                taken = true;
+            }
+            changed.notify_one();
+            Tavo_ReleaseThreadLock(&lock);
+        });
+        std::unique_lock<std::mutex> g(mutex);
+        // Held for 30 ms, past the short spin: the taker must not have it.
+        EXPECT_FALSE(changed.wait_for(g, std::chrono::milliseconds(30), [&] { return taken; }));
+        Tavo_ReleaseThreadLock(&lock);
+        EXPECT_TRUE(changed.wait_for(g, std::chrono::seconds(5), [&] { return taken; }));
+        g.unlock();
+        taker.join();
+        // Free, it is taken at once, and the holder can take it again after.
+        Tavo_AcquireThreadLockSpinning(&lock, c.spinUs);
+        Tavo_ReleaseThreadLock(&lock);
+        Tavo_AcquireThreadLock(&lock);
+        Tavo_ReleaseThreadLock(&lock);
+        Tavo_FreeThreadLock(&lock);
     }
 }
 

@@ -237,6 +237,36 @@ void ThreadsRunAtTimeCriticalPriorityUnderOneLock()
     CHECK_CODE(Tavo_FreeThreadLock(&probe.Lock), 0u);
 }
 
+// A held lock is taken by Tavo_AcquireThreadLockSpinning only once its
+// holder lets go, by a thread still trying then or one that went to sleep.
+void SpinningAcquireWaitsForTheHolder()
+{
+    for (const int32_t spinUs : {0, 2000, 10000000}) {
+        TavoLock lock{};
+        REQUIRE_CODE(Tavo_InitInheritingLock(&lock), 0u);
+        Tavo_AcquireThreadLock(&lock);
+        std::atomic<bool> taken{false};
+        std::thread taker([&] {
+            Tavo_AcquireThreadLockSpinning(&lock, spinUs);
+            taken = true;
+            Tavo_ReleaseThreadLock(&lock);
+        });
+        // Held for 30 ms, past the short spin.
+        Tavo_Sleep(30);
+        CHECK_TRUE(!taken.load());
+        Tavo_ReleaseThreadLock(&lock);
+        TavoTimeStamp start;
+        Tavo_GetStartTime(&start);
+        while (!taken.load() && Tavo_TimeElapsed(&start) < 5000)
+            Tavo_Sleep(1);
+        CHECK_TRUE(taken.load());
+        taker.join();
+        Tavo_AcquireThreadLockSpinning(&lock, spinUs);
+        Tavo_ReleaseThreadLock(&lock);
+        Tavo_FreeThreadLock(&lock);
+    }
+}
+
 void ElapsedTimeFollowsSleep()
 {
     TavoTimeStamp start;
@@ -266,6 +296,7 @@ int main(int argc, char **argv)
         {"WakeEventEndsTheWait", [&] { WakeEventEndsTheWait(device); }},
         {"ThreadsRunAtTimeCriticalPriorityUnderOneLock",
          [] { ThreadsRunAtTimeCriticalPriorityUnderOneLock(); }},
+        {"SpinningAcquireWaitsForTheHolder", [] { SpinningAcquireWaitsForTheHolder(); }},
         {"ElapsedTimeFollowsSleep", [] { ElapsedTimeFollowsSleep(); }},
     });
 }

@@ -10,13 +10,23 @@ namespace {
 
 constexpr uint32_t kMinFifoSize = 2000;
 
+// How long a reader keeps trying for FifoLock before it sleeps: longer than
+// the receiver takes for a batch of datagrams, after which it lets a
+// wanting reader in.
+constexpr int32_t kReaderSpinUs = 200;
+
 // Waits until the FIFO holds entries: a look under FifoLock at least once a
 // millisecond, and at once when the receiver has stored entries (it
 // signals FifoFilled only while readers wait). Returns false on time-out;
 // otherwise FifoLock is held and `count` is the number.
 bool WaitForEntries(Connection &conn, const TavoTimeStamp &start, int32_t timeoutMs, int32_t *count)
 {
-    Tavo_AcquireThreadLock(&conn.FifoLock);
+    // A reader that sleeps for the lock would keep the receiver out from
+    // the moment the lock is handed to it until it has been woken and has
+    // read, on a busy machine longer than the socket holds the stream.
+    conn.FifoReadersWanting.fetch_add(1, std::memory_order_relaxed);
+    Tavo_AcquireThreadLockSpinning(&conn.FifoLock, kReaderSpinUs);
+    conn.FifoReadersWanting.fetch_sub(1, std::memory_order_relaxed);
     for (;;) {
         *count = Tavo_GetFIFONumElements(&conn.Fifo);
         if (*count > 0)
