@@ -223,8 +223,8 @@ TEST(Threads, SpinningAcquireWaitsForTheHolderThenTakesTheLock)
         bool inheriting;
         int32_t spinUs;
     };
-    for (const Case c : {Case{false, 0}, Case{false, 2000}, Case{false, 10000000},
-                         Case{true, 0}, Case{true, 2000}, Case{true, 10000000}}) {
+    for (const Case c : {Case{false, 0}, Case{false, 2000}, Case{false, 10000000}, Case{true, 0},
+                         Case{true, 2000}, Case{true, 10000000}}) {
         SCOPED_TRACE("inheriting " + std::to_string(c.inheriting) + ", spin " +
                      std::to_string(c.spinUs) + " us");
         TavoLock lock{};
