@@ -46,7 +46,7 @@ TEST_P(CloseAnswer, FreesTheConnectionAndItsChildren)
     EXPECT_EQ(Tavo_RetrieveHandlePtr(axes[0], &object), Tavo_InvalidHandle);
     EXPECT_EQ(TavoClose(handle), Tavo_InvalidHandle);
     EXPECT_TRUE(DeviceSawClosed(1));
-    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_EQ(DescriptorsBackTo(descriptors), descriptors);
     EXPECT_EQ(Codes(device.requests()).back(), cmd::CloseLink);
 }
 
@@ -82,7 +82,7 @@ TEST_F(ConnectionTest, ResetSendsTheKeyAndClosesTheCommandSocket)
     const int32_t handle = Open();
     EXPECT_EQ(TavoReset(handle), 0u);
     EXPECT_TRUE(device.waitForDisconnect(5s));
-    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_EQ(DescriptorsBackTo(descriptors), descriptors);
     int32_t status = -1;
     EXPECT_EQ(TavoGetConnectionStatus(handle, &status), 0u);
     EXPECT_EQ(status, 1);
@@ -102,7 +102,7 @@ TEST_F(ConnectionTest, ResetSendsTheKeyAndClosesTheCommandSocket)
     EXPECT_EQ(TavoClose(handle), Tavo_SendError);
     EXPECT_EQ(TavoGetConnectionStatus(handle, &status), Tavo_InvalidHandle);
     EXPECT_EQ(device.requests().size(), 2u);
-    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_EQ(DescriptorsBackTo(descriptors), descriptors);
 }
 
 // A stand-in for the soft-realtime receiver: it runs until asked to stop,
@@ -213,7 +213,7 @@ TEST_P(StreamingClose, StopsTheReceiverBeforeSwitchingStreamingOff)
         }
     }
     EXPECT_TRUE(DeviceSawClosed(1));
-    EXPECT_EQ(OpenDescriptors(), descriptors); // the UDP socket too
+    EXPECT_EQ(DescriptorsBackTo(descriptors), descriptors); // the UDP socket too
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -235,7 +235,7 @@ TEST_F(StreamingConnection, CloseIgnoresRefusalsOfTheStreamingSwitch)
     StartStreaming();
     EXPECT_EQ(TavoClose(handle), 0u);
     EXPECT_TRUE(DeviceSawClosed(1));
-    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_EQ(DescriptorsBackTo(descriptors), descriptors);
 }
 
 TEST_F(StreamingConnection, CloseAfterResetWhileStreamingClosesTheUdpSocket)
@@ -249,7 +249,7 @@ TEST_F(StreamingConnection, CloseAfterResetWhileStreamingClosesTheUdpSocket)
     EXPECT_EQ(TavoClose(handle), Tavo_SendError);
     EXPECT_TRUE(ended);
     EXPECT_TRUE(DeviceSawClosed(1));
-    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_EQ(DescriptorsBackTo(descriptors), descriptors);
 }
 
 } // namespace

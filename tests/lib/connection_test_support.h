@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace cmd = tavosim::cmd;
@@ -41,6 +42,21 @@ inline int OpenDescriptors()
     int n = 0;
     for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
         ++n;
+    return n;
+}
+
+// The descriptor count once it is back at `expected`, or after 2 s the
+// count then: a descriptor that stays open is still seen, one that another
+// thread of the test (the device's, the runtime's) holds for a moment
+// under load is waited out.
+inline int DescriptorsBackTo(int expected)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    int n = OpenDescriptors();
+    while (n != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        n = OpenDescriptors();
+    }
     return n;
 }
 
