@@ -11,7 +11,9 @@
 // Reads stay inside the 50 raw bytes, writes inside the 56 converted ones.
 #include "datafields_vector.h"
 
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #  include <emmintrin.h>
@@ -85,95 +87,152 @@ inline __attribute__((always_inline)) void ConvertEntry(const uint8_t *raw, uint
 }
 
 #if defined(TAVO_AVX2_RUNS)
-// An entry in two 32-byte stores that overlap in converted bytes 24-31,
-// each put together by one byte shuffle of 32 raw bytes:
-//   converted  0-31 from raw -2-29 (low lane raw 0-13, high lane raw 14-27)
-//   converted 24-55 from raw 20-51 (low lane raw 22-35, high lane raw 36-49)
-// The shuffle lands a position's top byte twice more, at the top of the
-// 16-bit lane that widens it; an arithmetic shift of that lane turns it
-// into the sign, and a blend keeps the shifted lane there only. Raw bytes
-// -2 and -1 belong to the entry before, 50 and 51 to the one after: the
-// first and the last entry of a run take those halves by 16-byte loads
-// from inside the entry instead (raw 0-15 and 34-49).
+// Runs take four entries at a time: 200 raw bytes into 224 converted ones,
+// seven 32-byte stores that neither overlap nor, once the output is 32-byte
+// aligned, cross a cache line. Each half of a store is one byte shuffle of
+// a 16-byte window of the four raw entries (one 32-byte load where the two
+// windows lie 16 bytes apart). The shuffle lands a position's top byte
+// twice more, at the top of the 16-bit lane that widens it; an arithmetic
+// shift of that lane turns it into the sign, and a blend keeps the shifted
+// lane there only. The windows and masks are worked out at compile time
+// from where each converted byte of an entry comes from.
+struct Source {
+    int Raw;
+    bool Sign;
+};
+
+constexpr Source EntrySource(int converted)
+{
+    if (converted < 10)
+        return {converted, false};
+    if (converted < 12)
+        return {9, true};
+    if (converted < 28)
+        return {converted - 2, false};
+    if (converted < 30)
+        return {25, true};
+    if (converted < 46)
+        return {converted - 4, false};
+    if (converted < 48)
+        return {41, true};
+    return {converted - 6, false};
+}
+
+constexpr int kGroupEntries = 4;
+constexpr int kGroupRaw = 4 * 50;
+constexpr int kGroupConverted = 4 * 56;
+constexpr int kStores = kGroupConverted / 32;
+
 struct alignas(32) LaneBytes {
     uint8_t Bytes[32];
 };
-constexpr LaneBytes kShuffleLow{{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 11, 11, 12, 13, 14, 15,
-                                 0, 1, 2, 3, 4, 5, 6, 7, 8,  9,  10, 11, 11, 11, 12, 13}};
-constexpr LaneBytes kSignLow{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x80, 0,    0,    0, 0,
-                              0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0x80, 0x80, 0, 0}};
-constexpr LaneBytes kShuffleHigh{{2, 3, 4, 5, 5, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-                                  0, 1, 2, 3, 4, 5, 5, 5, 6, 7, 8,  9,  10, 11, 12, 13}};
-constexpr LaneBytes kSignHigh{{0, 0, 0, 0, 0x80, 0x80, 0,    0,    0, 0, 0, 0, 0, 0, 0, 0,
-                               0, 0, 0, 0, 0,    0,    0x80, 0x80, 0, 0, 0, 0, 0, 0, 0, 0}};
 
-// The same shuffles for halves loaded from inside the entry: the low lane
-// of the first store from raw 0-15, the high lane of the second from raw
-// 34-49.
-constexpr LaneBytes kShuffleLowInside{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9,  9,  10, 11, 12, 13,
-                                       0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 11, 11, 12, 13}};
-constexpr LaneBytes kShuffleHighInside{{2, 3, 4, 5, 5, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-                                        2, 3, 4, 5, 6, 7, 7, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
+struct GroupPlan {
+    int Window[2 * kStores]; // raw offset of each half's 16 bytes
+    LaneBytes Shuffle[kStores];
+    LaneBytes Sign[kStores];
+};
+
+constexpr int GroupSource(int converted)
+{
+    return 50 * (converted / 56) + EntrySource(converted % 56).Raw;
+}
+
+constexpr GroupPlan MakeGroupPlan()
+{
+    GroupPlan plan{};
+    // Each half may start anywhere from its last raw byte less 15 to its
+    // first, inside the group.
+    int earliest[2 * kStores] = {}, latest[2 * kStores] = {};
+    for (int h = 0; h < 2 * kStores; ++h) {
+        int first = GroupSource(16 * h), last = first;
+        for (int i = 1; i < 16; ++i) {
+            const int r = GroupSource(16 * h + i);
+            first = r < first ? r : first;
+            last = r > last ? r : last;
+        }
+        latest[h] = first < kGroupRaw - 16 ? first : kGroupRaw - 16;
+        earliest[h] = last > 15 ? last - 15 : 0;
+        plan.Window[h] = latest[h];
+    }
+    for (int s = 0; s < kStores; ++s)
+        for (int w = latest[2 * s]; w >= earliest[2 * s]; --w)
+            if (w + 16 >= earliest[2 * s + 1] && w + 16 <= latest[2 * s + 1]) {
+                plan.Window[2 * s] = w;
+                plan.Window[2 * s + 1] = w + 16;
+                break;
+            }
+    for (int c = 0; c < kGroupConverted; ++c) {
+        const int h = c / 16;
+        plan.Shuffle[c / 32].Bytes[c % 32] = static_cast<uint8_t>(GroupSource(c) - plan.Window[h]);
+        plan.Sign[c / 32].Bytes[c % 32] = EntrySource(c % 56).Sign ? 0x80 : 0;
+    }
+    return plan;
+}
+
+constexpr GroupPlan kGroupPlan = MakeGroupPlan();
+
+// Every converted byte lies in its half's window, and every window inside
+// the group's raw bytes.
+constexpr bool WindowsHold(const GroupPlan &plan)
+{
+    for (int c = 0; c < kGroupConverted; ++c) {
+        const int at = GroupSource(c) - plan.Window[c / 16];
+        if (at < 0 || at > 15 || plan.Window[c / 16] < 0 || plan.Window[c / 16] > kGroupRaw - 16)
+            return false;
+    }
+    return true;
+}
+static_assert(WindowsHold(kGroupPlan));
 
 __attribute__((target("avx2"))) inline __m256i Load(const LaneBytes &b)
 {
     return _mm256_load_si256(reinterpret_cast<const __m256i *>(b.Bytes));
 }
 
-__attribute__((target("avx2"))) inline __m256i Load32(const uint8_t *from)
+template <int S>
+__attribute__((target("avx2"), always_inline)) inline void StoreOfGroup(const uint8_t *raw,
+                                                                        uint8_t *converted)
 {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from));
+    constexpr int low = kGroupPlan.Window[2 * S];
+    constexpr int high = kGroupPlan.Window[2 * S + 1];
+    __m256i x;
+    if constexpr (high == low + 16)
+        x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(raw + low));
+    else
+        x = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(raw + low))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw + high)), 1);
+    const __m256i placed = _mm256_shuffle_epi8(x, Load(kGroupPlan.Shuffle[S]));
+    const __m256i widened =
+        _mm256_blendv_epi8(placed, _mm256_srai_epi16(placed, 15), Load(kGroupPlan.Sign[S]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(converted + 32 * S), widened);
 }
 
-__attribute__((target("avx2"))) inline __m256i Load16x2(const uint8_t *low, const uint8_t *high)
+template <int... S>
+__attribute__((target("avx2"), always_inline)) inline void
+ConvertGroup(const uint8_t *raw, uint8_t *converted, std::integer_sequence<int, S...>)
 {
-    return _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(low))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i *>(high)), 1);
-}
-
-__attribute__((target("avx2"))) inline __m256i Place(__m256i x, __m256i shuffle, __m256i sign)
-{
-    const __m256i placed = _mm256_shuffle_epi8(x, shuffle);
-    return _mm256_blendv_epi8(placed, _mm256_srai_epi16(placed, 15), sign);
-}
-
-__attribute__((target("avx2"))) inline void Store(uint8_t *converted, __m256i low, __m256i high)
-{
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(converted), low);
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(converted + 24), high);
+    (StoreOfGroup<S>(raw, converted), ...);
 }
 
 __attribute__((target("avx2"))) void ConvertRunAvx2(const uint8_t *raw, int32_t count,
                                                     uint8_t *converted)
 {
-    if (count <= 0)
-        return;
-    const __m256i shuffleLow = Load(kShuffleLow);
-    const __m256i shuffleHigh = Load(kShuffleHigh);
-    const __m256i signLow = Load(kSignLow);
-    const __m256i signHigh = Load(kSignHigh);
-    const __m256i shuffleLowInside = Load(kShuffleLowInside);
-    const __m256i shuffleHighInside = Load(kShuffleHighInside);
-    // The first entry: nothing before it to read.
-    const __m256i firstLow = Place(Load16x2(raw, raw + 14), shuffleLowInside, signLow);
-    if (count == 1) {
-        Store(converted, firstLow,
-              Place(Load16x2(raw + 20, raw + 34), shuffleHighInside, signHigh));
-        return;
+    // Single entries until the output is 32-byte aligned: each entry moves
+    // it on by 24 bytes modulo 32, so an 8-byte aligned output gets there
+    // within three.
+    const auto misaligned = [&] { return reinterpret_cast<uintptr_t>(converted) % 32; };
+    if (reinterpret_cast<uintptr_t>(converted) % 8 == 0)
+        for (; count > 0 && misaligned() != 0; --count, raw += 50, converted += 56)
+            ConvertEntry(raw, converted);
+    for (; count >= kGroupEntries; count -= kGroupEntries) {
+        ConvertGroup(raw, converted, std::make_integer_sequence<int, kStores>{});
+        raw += kGroupRaw;
+        converted += kGroupConverted;
     }
-    Store(converted, firstLow, Place(Load32(raw + 20), shuffleHigh, signHigh));
-    for (int32_t e = 1; e + 1 < count; ++e) {
-        raw += 50;
-        converted += 56;
-        Store(converted, Place(Load32(raw - 2), shuffleLow, signLow),
-              Place(Load32(raw + 20), shuffleHigh, signHigh));
-    }
-    // The last entry: nothing after it to read.
-    raw += 50;
-    converted += 56;
-    Store(converted, Place(Load32(raw - 2), shuffleLow, signLow),
-          Place(Load16x2(raw + 20, raw + 34), shuffleHighInside, signHigh));
+    for (; count > 0; --count, raw += 50, converted += 56)
+        ConvertEntry(raw, converted);
 }
 
 bool HasAvx2()

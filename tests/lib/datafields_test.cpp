@@ -11,6 +11,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -196,8 +197,10 @@ TEST(ConvertPositionData, WholeEntry)
 }
 
 // A run of entries converts as each entry alone would, and writes nothing
-// past the run: the device's own layout and one of a different shape (the
-// last field of the third input left out).
+// outside the run: the device's own layout and one of a different shape
+// (the last field of the third input left out). The device's layout takes
+// single entries until the output is aligned, then groups of four: counts
+// and output offsets cover the entries before, between and after groups.
 TEST(ConvertPositionData, RunMatchesEntryByEntry)
 {
     DataFieldLayout device = MakeLayout();
@@ -207,33 +210,48 @@ TEST(ConvertPositionData, RunMatchesEntryByEntry)
     ASSERT_EQ(device.DevicePlan, 1);
     ASSERT_EQ(shorter.DevicePlan, 0);
     ASSERT_EQ(shorter.RawEntrySize, 46);
+    constexpr size_t kGuard = 40;
     for (const DataFieldLayout *layout : {&device, &shorter}) {
-        for (int32_t count : {0, 1, 2, 7}) {
-            const auto rawSize = static_cast<size_t>(layout->RawEntrySize);
-            const auto convertedSize = static_cast<size_t>(layout->ConvertedEntrySize);
-            std::vector<uint8_t> raw(rawSize * static_cast<size_t>(count));
-            uint32_t x = 99u + static_cast<uint32_t>(count);
-            for (auto &b : raw) {
-                x = x * 1103515245u + 12345u;
-                b = static_cast<uint8_t>(x >> 16);
+        for (int32_t count : {0, 1, 2, 3, 4, 5, 7, 8, 11, 13}) {
+            for (size_t offset : {0, 3, 8, 16, 24}) {
+                const auto rawSize = static_cast<size_t>(layout->RawEntrySize);
+                const auto convertedSize = static_cast<size_t>(layout->ConvertedEntrySize);
+                // Exactly the run's bytes, so that a read past them is caught
+                // by the sanitizer runs.
+                std::vector<uint8_t> raw(rawSize * static_cast<size_t>(count));
+                uint32_t x = 99u + static_cast<uint32_t>(count);
+                for (auto &b : raw) {
+                    x = x * 1103515245u + 12345u;
+                    b = static_cast<uint8_t>(x >> 16);
+                }
+                const size_t bytes = convertedSize * static_cast<size_t>(count);
+                // 32-byte aligned storage, the run placed `offset` bytes in.
+                std::vector<uint8_t> one(bytes + kGuard, 0xAA);
+                std::vector<uint8_t> storage(bytes + kGuard + 64, 0xAA);
+                const auto base = reinterpret_cast<uintptr_t>(storage.data());
+                uint8_t *aligned = storage.data() + (32 - base % 32) % 32;
+                for (int32_t e = 0; e < count; ++e)
+                    Tavo_ConvertLayoutData(layout, raw.data() + rawSize * static_cast<size_t>(e),
+                                           one.data() + offset +
+                                               convertedSize * static_cast<size_t>(e));
+                Tavo_ConvertLayoutRun(layout, raw.data(), count, aligned + offset);
+                const std::vector<uint8_t> run(aligned, aligned + bytes + kGuard);
+                const std::string what = "raw size " + std::to_string(rawSize) + ", " +
+                                         std::to_string(count) + " entries at offset " +
+                                         std::to_string(offset);
+                EXPECT_EQ(run, one) << what;
+                // And both as the fields converted one by one.
+                std::vector<uint8_t> fields(bytes + kGuard, 0xAA);
+                for (int32_t e = 0; e < count; ++e)
+                    for (const auto &group : layout->Fields)
+                        for (const FieldDefinition *f = group; f->Identifier != 0; ++f)
+                            ConvertField(
+                                raw.data() + rawSize * static_cast<size_t>(e) + f->RawOffset,
+                                f->RawSize,
+                                fields.data() + offset + convertedSize * static_cast<size_t>(e) +
+                                    f->ConvertedOffset);
+                EXPECT_EQ(run, fields) << what;
             }
-            const size_t bytes = convertedSize * static_cast<size_t>(count);
-            std::vector<uint8_t> one(bytes + 8, 0xAA), run(bytes + 8, 0xAA);
-            for (int32_t e = 0; e < count; ++e)
-                Tavo_ConvertLayoutData(layout, raw.data() + rawSize * static_cast<size_t>(e),
-                                       one.data() + convertedSize * static_cast<size_t>(e));
-            Tavo_ConvertLayoutRun(layout, raw.data(), count, run.data());
-            EXPECT_EQ(run, one) << "raw size " << rawSize << ", " << count << " entries";
-            // And both as the fields converted one by one.
-            std::vector<uint8_t> fields(bytes + 8, 0xAA);
-            for (int32_t e = 0; e < count; ++e)
-                for (const auto &group : layout->Fields)
-                    for (const FieldDefinition *f = group; f->Identifier != 0; ++f)
-                        ConvertField(raw.data() + rawSize * static_cast<size_t>(e) + f->RawOffset,
-                                     f->RawSize,
-                                     fields.data() + convertedSize * static_cast<size_t>(e) +
-                                         f->ConvertedOffset);
-            EXPECT_EQ(run, fields) << "raw size " << rawSize << ", " << count << " entries";
         }
     }
 }
