@@ -24,6 +24,9 @@ enum LinkStatusValue : int32_t {
 struct TcpLink {
     TavoSocket Socket = Tavo_NoSocket;
     TavoSocket UdpSocket = Tavo_NoSocket;
+    // The system keeps datagrams of other senders off UdpSocket
+    // (Tavo_FilterUDPSender), so the receiver need not ask for senders.
+    bool UdpSenderFiltered = false;
     // Written by the exchanges under CommandLock, read without a lock by
     // TavoGetConnectionStatus.
     std::atomic<int32_t> LinkStatus{LinkStatus_Ok};

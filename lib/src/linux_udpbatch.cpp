@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <linux/filter.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -24,25 +25,28 @@ struct Headers {
     sockaddr_in Senders[kChunk];
     const uint8_t *Slots = nullptr;
     uint32_t Length = 0;
-    int32_t Ready = 0; // headers built for Slots and Length
+    bool WithSenders = true;
+    int32_t Ready = 0; // headers built for Slots, Length and WithSenders
     int32_t Used = 0;  // headers the kernel wrote into at the last call
 
-    void Prepare(uint8_t *slots, uint32_t length, int32_t want)
+    void Prepare(uint8_t *slots, uint32_t length, bool senders, int32_t want)
     {
-        if (slots != Slots || length != Length) {
+        if (slots != Slots || length != Length || senders != WithSenders) {
             Slots = slots;
             Length = length;
+            WithSenders = senders;
             Ready = 0;
             Used = 0;
         }
+        const socklen_t nameLength = senders ? sizeof(sockaddr_in) : 0;
         for (int32_t i = 0; i < Used; ++i)
-            Messages[i].msg_hdr.msg_namelen = sizeof Senders[i];
+            Messages[i].msg_hdr.msg_namelen = nameLength;
         for (int32_t i = Ready; i < want; ++i) {
             Vectors[i].iov_base = slots + static_cast<size_t>(i) * length;
             Vectors[i].iov_len = length;
             Messages[i] = mmsghdr{};
-            Messages[i].msg_hdr.msg_name = &Senders[i];
-            Messages[i].msg_hdr.msg_namelen = sizeof Senders[i];
+            Messages[i].msg_hdr.msg_name = senders ? &Senders[i] : nullptr;
+            Messages[i].msg_hdr.msg_namelen = nameLength;
             Messages[i].msg_hdr.msg_iov = &Vectors[i];
             Messages[i].msg_hdr.msg_iovlen = 1;
         }
@@ -61,15 +65,15 @@ namespace {
 // Takes up to `count` datagrams; with `wait` the first call blocks until
 // one comes (or the socket's receive time-out passes).
 int32_t Receive(TavoSocket udpSocket, uint8_t *buffers, uint32_t bufferLength, int32_t count,
-                TavoDatagramInfo *datagrams, bool wait)
+                TavoDatagramInfo *datagrams, bool senders, bool wait)
 {
     Headers &h = t_headers;
     mmsghdr *messages = h.Messages;
-    const sockaddr_in *senders = h.Senders;
+    const sockaddr_in *addresses = h.Senders;
     int32_t taken = 0;
     while (taken < count) {
         const int32_t want = count - taken < kChunk ? count - taken : kChunk;
-        h.Prepare(buffers + static_cast<size_t>(taken) * bufferLength, bufferLength, want);
+        h.Prepare(buffers + static_cast<size_t>(taken) * bufferLength, bufferLength, senders, want);
         // MSG_TRUNC makes each length the datagram's full size, which is what
         // the bytes-waiting query would have said before it; the data beyond
         // the buffer is cut. An empty datagram is taken like any other.
@@ -87,7 +91,7 @@ int32_t Receive(TavoSocket udpSocket, uint8_t *buffers, uint32_t bufferLength, i
             const uint32_t full = messages[i].msg_len;
             d.Waiting = static_cast<int32_t>(full);
             d.Received = static_cast<int32_t>(full < bufferLength ? full : bufferLength);
-            d.Sender = ntohl(senders[i].sin_addr.s_addr);
+            d.Sender = senders ? ntohl(addresses[i].sin_addr.s_addr) : 0;
         }
         taken += got;
         if (got < want)
@@ -99,16 +103,45 @@ int32_t Receive(TavoSocket udpSocket, uint8_t *buffers, uint32_t bufferLength, i
 } // namespace
 
 int32_t Tavo_ReceiveUDPBatch(TavoSocket udpSocket, uint8_t *buffers, uint32_t bufferLength,
-                             int32_t count, TavoDatagramInfo *datagrams)
+                             int32_t count, TavoDatagramInfo *datagrams, bool senders)
 {
-    return Receive(udpSocket, buffers, bufferLength, count, datagrams, false);
+    return Receive(udpSocket, buffers, bufferLength, count, datagrams, senders, false);
 }
 
 // The event's signal is an empty datagram to this socket, and its time-out
 // is the socket's receive time-out (linux_udpwait.cpp), so the wait is the
 // receive itself. An interrupted wait returns 0 like a time-out.
 int32_t Tavo_WaitReceiveUDPBatch(TavoSocket udpSocket, TavoWakeEvent *, uint8_t *buffers,
-                                 uint32_t bufferLength, int32_t count, TavoDatagramInfo *datagrams)
+                                 uint32_t bufferLength, int32_t count, TavoDatagramInfo *datagrams,
+                                 bool senders)
 {
-    return Receive(udpSocket, buffers, bufferLength, count, datagrams, true);
+    return Receive(udpSocket, buffers, bufferLength, count, datagrams, senders, true);
+}
+
+// A classic socket filter, which the kernel runs on each datagram before it
+// queues it. It sees the datagram from its UDP header on (so its length is
+// 8 for an empty one), and the IP header below it at SKF_NET_OFF.
+int Tavo_FilterUDPSender(TavoSocket udpSocket, uint32_t sender)
+{
+    constexpr uint32_t kUdpHeader = 8;
+    constexpr uint32_t kIpSource = 12; // offset of the source address in the IPv4 header
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_LEN, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kUdpHeader, 2, 0), // empty: keep
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(SKF_NET_OFF) + kIpSource),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, sender, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, 0xFFFFFFFFu), // keep all of it
+        BPF_STMT(BPF_RET | BPF_K, 0),           // drop
+    };
+    const sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    if (setsockopt(udpSocket, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0)
+        return 0;
+    // What came before the filter may be anyone's. The bound keeps a flood
+    // of empty datagrams from holding the caller here.
+    constexpr int kMostQueued = 4096;
+    uint8_t scrap = 0;
+    for (int i = 0; i < kMostQueued; ++i)
+        if (::recv(udpSocket, &scrap, sizeof scrap, MSG_DONTWAIT | MSG_TRUNC) < 0)
+            break;
+    return 1;
 }

@@ -63,15 +63,26 @@ struct TavoDatagramInfo {
     int32_t Waiting;  // bytes waiting just before it was taken: on Linux its own full length,
                       // on Windows everything queued
     int32_t Received; // bytes stored, a longer datagram cut to the buffer length; 0 if empty
-    uint32_t Sender;  // the sender's IPv4 address, host order
+    uint32_t Sender;  // the sender's IPv4 address, host order; 0 when not asked for
 };
 
 // Takes up to `count` waiting datagrams without blocking: datagram i goes to
 // buffers + i * bufferLength and is described by datagrams[i]. Returns the
 // number taken, empty datagrams included; fewer than `count` means that the
 // queue was found empty or the receive failed (the error is not reported).
+// Without `senders` no datagram's sender is asked for, which costs the
+// kernel less per datagram where Tavo_FilterUDPSender already keeps others'
+// datagrams out.
 int32_t Tavo_ReceiveUDPBatch(TavoSocket udpSocket, uint8_t *buffers, uint32_t bufferLength,
-                             int32_t count, TavoDatagramInfo *datagrams);
+                             int32_t count, TavoDatagramInfo *datagrams, bool senders = true);
+
+// Has the system drop every datagram of one byte or more that does not come
+// from `sender` (IPv4, host order) before it is queued on udpSocket, and
+// throws away what was queued before. Empty datagrams still pass from
+// anyone (the receiver's wake-up is one). Returns 1 when the system filters
+// so, 0 when it cannot (Windows): a receiver then asks for each datagram's
+// sender and drops those of others itself.
+int Tavo_FilterUDPSender(TavoSocket udpSocket, uint32_t sender);
 
 // A wake-up signal for the receiver thread, which blocks on its UDP socket
 // without a timer and must still be stopped at once. Open is 0 in a
@@ -98,7 +109,8 @@ void Tavo_FreeWakeEvent(TavoWakeEvent *event);
 // signal arrives as an empty datagram among those taken (or waiting), which
 // a receiver takes as the end of a pass in any case.
 int32_t Tavo_WaitReceiveUDPBatch(TavoSocket udpSocket, TavoWakeEvent *event, uint8_t *buffers,
-                                 uint32_t bufferLength, int32_t count, TavoDatagramInfo *datagrams);
+                                 uint32_t bufferLength, int32_t count, TavoDatagramInfo *datagrams,
+                                 bool senders = true);
 // The IPv4 address (host order) of the peer of a connected socket.
 uint32_t Tavo_GetPeerAddress(TavoSocket socket, uint32_t *address);
 

@@ -73,6 +73,7 @@ bool Drain(Connection &conn, Batch &batch, PassResult *pass)
 {
     TavoLockGuard guard(conn.FifoLock);
     const TavoSocket socket = conn.Link.UdpSocket;
+    const bool askSenders = !conn.Link.UdpSenderFiltered;
     // The socket had nothing more waiting at the last receive of this pass:
     // the wait's receive counts when it found it so.
     bool socketEmpty = batch.Emptied;
@@ -83,7 +84,7 @@ bool Drain(Connection &conn, Batch &batch, PassResult *pass)
             if (socketEmpty)
                 break;
             batch.Taken(Tavo_ReceiveUDPBatch(socket, &batch.Data[0][0], kDatagramBuffer, kBatchSize,
-                                             batch.Info));
+                                             batch.Info, askSenders));
             socketEmpty = batch.Emptied;
             if (batch.Count == 0)
                 break;
@@ -99,7 +100,9 @@ bool Drain(Connection &conn, Batch &batch, PassResult *pass)
             conn.UdpMaxBytes = d.Waiting;
         if (conn.StopRequest.load())
             return false;
-        if (d.Sender != conn.DeviceAddress)
+        // Where the system filters senders, others' datagrams never get
+        // this far (and so never count as bytes waiting).
+        if (askSenders && d.Sender != conn.DeviceAddress)
             continue;
         int32_t count = 0;
         // A datagram of another length is refused by the FIFO, and so dropped.
@@ -130,7 +133,7 @@ void Tavo_SoftRealtimeHandlerUDP(void *argument)
         if (!batch.Pending()) {
             batch.Taken(Tavo_WaitReceiveUDPBatch(conn.Link.UdpSocket, &conn.ReceiverWake,
                                                  &batch.Data[0][0], kDatagramBuffer, kBatchSize,
-                                                 batch.Info));
+                                                 batch.Info, !conn.Link.UdpSenderFiltered));
             if (batch.Count == 0)
                 continue;
         } else {

@@ -1,12 +1,13 @@
 // Receiving datagrams in batches on Windows: Winsock has no call that takes
 // several datagrams at once, so the batch is a loop over the single receive
-// on the non-blocking socket.
+// on the non-blocking socket. Winsock has no socket filter either, so the
+// receiver checks each datagram's sender itself.
 #include "platform.h"
 
 #include <cstddef>
 
 int32_t Tavo_ReceiveUDPBatch(TavoSocket udpSocket, uint8_t *buffers, uint32_t bufferLength,
-                             int32_t count, TavoDatagramInfo *datagrams)
+                             int32_t count, TavoDatagramInfo *datagrams, bool senders)
 {
     int32_t taken = 0;
     while (taken < count) {
@@ -19,7 +20,14 @@ int32_t Tavo_ReceiveUDPBatch(TavoSocket udpSocket, uint8_t *buffers, uint32_t bu
         // none; only a datagram taken writes the received count.
         if (stored == 0 && d.Received < 0)
             break;
+        if (!senders)
+            d.Sender = 0;
         ++taken;
     }
     return taken;
+}
+
+int Tavo_FilterUDPSender(TavoSocket, uint32_t)
+{
+    return 0;
 }

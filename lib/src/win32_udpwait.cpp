@@ -75,7 +75,8 @@ void Tavo_FreeWakeEvent(TavoWakeEvent *event)
 // Winsock has no receive that also watches another socket: select on both,
 // then the batch receive when the UDP socket is readable.
 int32_t Tavo_WaitReceiveUDPBatch(TavoSocket udpSocket, TavoWakeEvent *event, uint8_t *buffers,
-                                 uint32_t bufferLength, int32_t count, TavoDatagramInfo *datagrams)
+                                 uint32_t bufferLength, int32_t count, TavoDatagramInfo *datagrams,
+                                 bool senders)
 {
     const SOCKET s = Tavo_NativeSocket(udpSocket);
     const bool withWake = event != nullptr && event->Open;
@@ -94,7 +95,7 @@ int32_t Tavo_WaitReceiveUDPBatch(TavoSocket udpSocket, TavoWakeEvent *event, uin
     }
     if (!FD_ISSET(s, &readable))
         return 0;
-    return Tavo_ReceiveUDPBatch(udpSocket, buffers, bufferLength, count, datagrams);
+    return Tavo_ReceiveUDPBatch(udpSocket, buffers, bufferLength, count, datagrams, senders);
 }
 
 uint32_t Tavo_GetPeerAddress(TavoSocket socket, uint32_t *address)

@@ -236,3 +236,66 @@ TEST(UdpWaitOrWake, DatagramSignalAndTimeOut)
 }
 
 } // namespace
+
+namespace {
+
+// A datagram taken: its length and the mark its bytes carry.
+struct Got {
+    int32_t Received;
+    uint8_t Mark;
+    bool operator==(const Got &) const = default;
+};
+
+void PrintTo(const Got &g, std::ostream *os)
+{
+    *os << g.Received << " bytes marked " << int{g.Mark};
+}
+
+// The sender filter: once it is set, only the device's datagrams and empty
+// ones (from anyone: the receiver's wake-up is one) reach the socket, in the
+// order sent; what a stranger had queued before is thrown away. Taken
+// without asking for senders, as the receiver then does.
+TEST(UdpSenderFilter, OnlyTheDevicesAndEmptyDatagramsReachTheSocket)
+{
+    tavosim::ScriptedDevice device;
+    TavoSocket tcp = Tavo_NoSocket, udp = Tavo_NoSocket;
+    uint32_t address = 0, port = 0;
+    ASSERT_EQ(Tavo_OpenSocket(device.addressHostOrder(), &tcp, 1000), 0u);
+    ASSERT_EQ(Tavo_OpenUDP(tcp, &udp, &address, &port), 0u);
+    const std::string stranger = tavosim::UniqueLoopbackAddress();
+    const auto send = [&](bool fromStranger, size_t length, uint8_t mark) {
+        const std::vector<uint8_t> bytes(length, mark);
+        return fromStranger
+                   ? device.sendDatagramFrom(stranger, address, static_cast<uint16_t>(port), bytes)
+                   : device.sendDatagram(address, static_cast<uint16_t>(port), bytes);
+    };
+    ASSERT_TRUE(send(true, 50, 1));
+    ASSERT_EQ(Tavo_WaitForUDPData(udp, 5000000), 1) << "the stranger's early datagram is queued";
+
+    ASSERT_EQ(Tavo_FilterUDPSender(udp, device.addressHostOrder()), 1);
+    ASSERT_TRUE(send(true, 50, 2));
+    ASSERT_TRUE(send(false, 50, 3));
+    ASSERT_TRUE(send(true, 0, 0));
+    ASSERT_TRUE(send(true, 1, 4));
+    ASSERT_TRUE(send(false, 20, 5));
+
+    // The last one sent is the device's: once it is in, everything sent
+    // before it has been queued or dropped.
+    std::vector<Got> got;
+    uint8_t buffers[8][64];
+    TavoDatagramInfo info[8];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((got.empty() || got.back().Mark != 5) && std::chrono::steady_clock::now() < deadline) {
+        if (Tavo_WaitForUDPData(udp, 100000) != 1)
+            continue;
+        const int32_t n = Tavo_ReceiveUDPBatch(udp, &buffers[0][0], 64, 8, info, false);
+        for (int32_t k = 0; k < n; ++k)
+            got.push_back({info[k].Received, info[k].Received > 0 ? buffers[k][0] : uint8_t{0}});
+    }
+    EXPECT_EQ(got, (std::vector<Got>{{50, 3}, {0, 0}, {20, 5}}));
+    EXPECT_EQ(Tavo_ReceiveUDPBatch(udp, &buffers[0][0], 64, 8, info, false), 0);
+    Tavo_CloseSocket(udp);
+    Tavo_CloseSocket(tcp);
+}
+
+} // namespace

@@ -26,6 +26,10 @@ uint32_t SetUpReceiver(Connection &conn)
     uint32_t r = Tavo_GetPeerAddress(conn.Link.Socket, &conn.DeviceAddress);
     if (r == 0)
         r = Tavo_OpenUDP(conn.Link.Socket, &conn.Link.UdpSocket, &address, &port);
+    // Before the device learns the port, so that nothing of its stream is
+    // among what the filter throws away.
+    if (r == 0)
+        conn.Link.UdpSenderFiltered = Tavo_FilterUDPSender(conn.Link.UdpSocket, conn.DeviceAddress);
     if (r == 0)
         r = TavoCmd_SetIPForSoftRT(conn, address, port);
     if (r == 0)
