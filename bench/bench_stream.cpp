@@ -192,25 +192,29 @@ std::string RateText(double rate)
     return text;
 }
 
-// The loss-free rates of the library and the raw receiver: a ladder of
-// rates 4 % apart from half the raw receiver's kept rate up; at each step
-// each receiver that has not yet lost has up to three tries (a moment in
-// which the machine does not run a receiver loses datagrams at any rate),
-// in turn with the other's, and keeps its best. A receiver's loss-free rate
-// is the rate really sent at its last step without loss.
-void LossFreeRates(FloodSender &sender, Report &report, const Target &lib, const Target &raw,
-                   double start)
+// One climb of the ladder for the library and the raw receiver: rates 4 %
+// apart from `start` up; at each step each receiver that has not yet lost
+// has up to three tries (a moment in which the machine does not run a
+// receiver loses datagrams at any rate), in turn with the other's, and
+// keeps its best. A receiver's loss-free rate is the rate really sent at
+// its last step without loss.
+struct Climb {
+    double lossFree[2] = {0, 0}; // library, raw receiver
+    bool floor = false;          // a receiver took every step without loss
+};
+
+Climb ClimbLadder(FloodSender &sender, Report &report, const Target &lib, const Target &raw,
+                  double start, int tries, const std::string &label)
 {
     const auto duration = report.Pick<Clock::duration>(300ms, 40ms);
-    const int tries = report.Smoke() ? 1 : 3;
     const int steps = report.Pick(60, 3);
     const double step = 1.04;
     const Target *targets[2] = {&lib, &raw};
-    double lossFree[2] = {0, 0};
+    Climb climb;
     bool climbing[2] = {true, true};
     double rate = start;
     for (int s = 0; s < steps && (climbing[0] || climbing[1]); ++s, rate *= step) {
-        report.Progress("stream at " + RateText(rate) + ": library, then raw receiver");
+        report.Progress(label + "stream at " + RateText(rate) + ": library, then raw receiver");
         Pass best[2];
         bool tried[2] = {false, false};
         for (int t = 0; t < tries; ++t) {
@@ -229,15 +233,42 @@ void LossFreeRates(FloodSender &sender, Report &report, const Target &lib, const
             if (best[w].lost > 0)
                 climbing[w] = false;
             else
-                lossFree[w] = std::max(lossFree[w], best[w].rate);
+                climb.lossFree[w] = std::max(climb.lossFree[w], best[w].rate);
         }
     }
-    if (climbing[0] || climbing[1])
+    climb.floor = climbing[0] || climbing[1];
+    return climb;
+}
+
+// The loss-free rates of the library and the raw receiver: the ladder
+// climbed three times from half the raw receiver's kept rate, each
+// receiver's median climb reported. One climb ends at the first step that
+// a busy spell of the shared machine spoils for all three tries, so a
+// single climb moves by a tenth and more from run to run.
+void LossFreeRates(FloodSender &sender, Report &report, const Target &lib, const Target &raw,
+                   double start)
+{
+    const int tries = report.Smoke() ? 1 : 3;
+    const int climbs = report.Pick(3, 1);
+    std::vector<double> lossFree[2];
+    bool floor = false;
+    for (int c = 0; c < climbs; ++c) {
+        const std::string label =
+            "climb " + std::to_string(c + 1) + " of " + std::to_string(climbs) + ": ";
+        const Climb climb = ClimbLadder(sender, report, lib, raw, start, tries, label);
+        report.Progress(label + "library " + RateText(climb.lossFree[0]) + ", raw receiver " +
+                        RateText(climb.lossFree[1]));
+        for (int w = 0; w < 2; ++w)
+            lossFree[w].push_back(climb.lossFree[w]);
+        floor = floor || climb.floor;
+    }
+    if (floor)
         report.Progress("a receiver took every step without loss: its loss-free rate is a floor");
     report.Add({"2 streaming",
                 "loss-free rate through TavoReadFIFOData (4 % steps, best of " +
-                    std::to_string(tries) + ")",
-                lossFree[0], "dgram/s", lossFree[1], "raw recvmmsg", Goal::AtLeast(0.9)});
+                    std::to_string(tries) + ", median of " + std::to_string(climbs) + " climbs)",
+                Percentile(lossFree[0], 0.5), "dgram/s", Percentile(lossFree[1], 0.5),
+                "raw recvmmsg", Goal::AtLeast(0.9)});
 }
 
 // CPU time of the receiver thread per datagram kept, at the rates devices
