@@ -121,7 +121,9 @@ void DatagramsAreReadWithTheirSender(const char *device)
 
 // The batch receive is the single receive in a loop: an empty datagram is
 // taken in its place, a longer one cut to its slot, and a queue longer than
-// the batch is left for the next call.
+// the batch is left for the next call. Winsock has no socket filter: asking
+// for one for another sender says so and keeps nothing off the socket, and
+// every datagram still comes with its sender for the receiver to check.
 void DatagramsAreTakenInBatches(const char *device)
 {
     Sockets s(device);
@@ -130,6 +132,7 @@ void DatagramsAreTakenInBatches(const char *device)
     uint8_t buffers[kCount * kSlot];
     TavoDatagramInfo info[kCount];
     CHECK_EQ(Tavo_ReceiveUDPBatch(s.Udp, buffers, kSlot, kCount, info), 0);
+    CHECK_EQ(Tavo_FilterUDPSender(s.Udp, 0x0A000001u), 0);
 
     Sender sender(s);
     const size_t lengths[] = {50, 0, 100, 7, 50, 3};
