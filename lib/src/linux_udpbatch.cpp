@@ -63,7 +63,7 @@ thread_local Headers t_headers;
 namespace {
 
 // Takes up to `count` datagrams; with `wait` the first call blocks until
-// one comes (or the socket's receive time-out passes).
+// one comes or the socket is shut down for reading.
 int32_t Receive(TavoSocket udpSocket, uint8_t *buffers, uint32_t bufferLength, int32_t count,
                 TavoDatagramInfo *datagrams, bool senders, bool wait)
 {
@@ -108,9 +108,9 @@ int32_t Tavo_ReceiveUDPBatch(TavoSocket udpSocket, uint8_t *buffers, uint32_t bu
     return Receive(udpSocket, buffers, bufferLength, count, datagrams, senders, false);
 }
 
-// The event's signal is an empty datagram to this socket, and its time-out
-// is the socket's receive time-out (linux_udpwait.cpp), so the wait is the
-// receive itself. An interrupted wait returns 0 like a time-out.
+// The event's signal shuts this socket down for reading
+// (linux_udpwait.cpp), which ends the receive, so the wait is the receive
+// itself. An interrupted wait returns 0.
 int32_t Tavo_WaitReceiveUDPBatch(TavoSocket udpSocket, TavoWakeEvent *, uint8_t *buffers,
                                  uint32_t bufferLength, int32_t count, TavoDatagramInfo *datagrams,
                                  bool senders)
@@ -119,15 +119,11 @@ int32_t Tavo_WaitReceiveUDPBatch(TavoSocket udpSocket, TavoWakeEvent *, uint8_t 
 }
 
 // A classic socket filter, which the kernel runs on each datagram before it
-// queues it. It sees the datagram from its UDP header on (so its length is
-// 8 for an empty one), and the IP header below it at SKF_NET_OFF.
+// queues it; it sees the IP header at SKF_NET_OFF.
 int Tavo_FilterUDPSender(TavoSocket udpSocket, uint32_t sender)
 {
-    constexpr uint32_t kUdpHeader = 8;
     constexpr uint32_t kIpSource = 12; // offset of the source address in the IPv4 header
     sock_filter code[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_LEN, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kUdpHeader, 2, 0), // empty: keep
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(SKF_NET_OFF) + kIpSource),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, sender, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, 0xFFFFFFFFu), // keep all of it
@@ -137,7 +133,7 @@ int Tavo_FilterUDPSender(TavoSocket udpSocket, uint32_t sender)
     if (setsockopt(udpSocket, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0)
         return 0;
     // What came before the filter may be anyone's. The bound keeps a flood
-    // of empty datagrams from holding the caller here.
+    // that came before it from holding the caller here.
     constexpr int kMostQueued = 4096;
     uint8_t scrap = 0;
     for (int i = 0; i < kMostQueued; ++i)

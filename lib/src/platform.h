@@ -76,38 +76,38 @@ struct TavoDatagramInfo {
 int32_t Tavo_ReceiveUDPBatch(TavoSocket udpSocket, uint8_t *buffers, uint32_t bufferLength,
                              int32_t count, TavoDatagramInfo *datagrams, bool senders = true);
 
-// Has the system drop every datagram of one byte or more that does not come
-// from `sender` (IPv4, host order) before it is queued on udpSocket, and
-// throws away what was queued before. Empty datagrams still pass from
-// anyone (the receiver's wake-up is one). Returns 1 when the system filters
-// so, 0 when it cannot (Windows): a receiver then asks for each datagram's
-// sender and drops those of others itself.
+// Has the system drop every datagram that does not come from `sender`
+// (IPv4, host order) before it is queued on udpSocket, and throws away what
+// was queued before. Returns 1 when the system filters so, 0 when it cannot
+// (Windows): a receiver then asks for each datagram's sender and drops
+// those of others itself.
 int Tavo_FilterUDPSender(TavoSocket udpSocket, uint32_t sender);
 
 // A wake-up signal for the receiver thread, which blocks on its UDP socket
-// without a timer and must still be stopped at once. Open is 0 in a
-// zero-filled record; Native is the platform's object: on Linux a datagram
-// socket connected to the UDP socket's own address, whose signal is an
-// empty datagram; on Windows a loopback socket connected to itself, which
-// the wait watches beside the UDP socket. WaitMs bounds every wait.
+// and must still be stopped at once. Open is 0 in a zero-filled record;
+// Native is the platform's object: on Linux the UDP socket itself, which
+// the signal shuts down for reading, so the event is for a socket whose
+// reading ends with it; on Windows a loopback socket connected to itself,
+// which the wait watches beside the UDP socket.
 struct TavoWakeEvent {
     int32_t Open;
     int32_t WaitMs;
     intptr_t Native;
 };
 
-// An event for waits on udpSocket that last at most waitMs each (on Linux
-// this sets the socket's receive time-out). 0 on success, 1 if the
-// platform has no event to give.
+// An event for waits on udpSocket. On Windows each wait lasts at most
+// waitMs; on Linux a wait has no time-out, since nothing can lose the
+// signal there. 0 on success, 1 if the platform has no event to give.
 uint32_t Tavo_CreateWakeEvent(TavoWakeEvent *event, TavoSocket udpSocket, int32_t waitMs);
 void Tavo_SignalWakeEvent(TavoWakeEvent *event);
 void Tavo_FreeWakeEvent(TavoWakeEvent *event);
-// Waits until datagrams are waiting, the event is signalled or the event's
-// WaitMs have passed, then takes up to `count` datagrams as
-// Tavo_ReceiveUDPBatch does, in one system call where the platform can.
-// Returns the number taken: 0 after a time-out or a signal. On Linux a
-// signal arrives as an empty datagram among those taken (or waiting), which
-// a receiver takes as the end of a pass in any case.
+// Waits until datagrams are waiting or the event is signalled (on Windows
+// also until the event's WaitMs have passed), then takes up to `count`
+// datagrams as Tavo_ReceiveUDPBatch does, in one system call where the
+// platform can. Returns the number taken: on Windows 0 after a time-out or
+// a signal; on Linux, once the datagrams queued before the signal are
+// taken, empty datagrams, which a receiver takes as the end of a pass in
+// any case.
 int32_t Tavo_WaitReceiveUDPBatch(TavoSocket udpSocket, TavoWakeEvent *event, uint8_t *buffers,
                                  uint32_t bufferLength, int32_t count, TavoDatagramInfo *datagrams,
                                  bool senders = true);

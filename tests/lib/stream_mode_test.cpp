@@ -192,22 +192,12 @@ private:
     bool ok_ = false;
 };
 
-struct SetUpFailure {
-    const char *what;
-    int spareDescriptors; // the UDP socket takes one, the receiver's wake-up event one
-    uint32_t result;
-    std::vector<uint32_t> codes;
-};
-
+// A switch-on that cannot open its UDP socket leaves the mode off, releases
+// the master role it asked for and leaves no descriptor or thread behind.
+// One descriptor to spare is enough: the receiver's wake-up needs none of
+// its own.
 TEST_F(SelectMode, FailedReceiverSetUpLeavesOffAndReleasesTheMaster)
 {
-    const SetUpFailure cases[] = {
-        {"no UDP socket", 0, Tavo_CantOpenSocket, {cmd::RequestMaster, cmd::ReleaseMaster}},
-        {"no receiver thread",
-         1,
-         Tavo_CantStartThread,
-         {cmd::RequestMaster, cmd::SetDestIPforSoftRT, cmd::ReleaseMaster}},
-    };
     const int fds = OpenDescriptors();
     const int threads = Threads();
     // One switch on and off first: under the limit nothing may need a
@@ -216,22 +206,36 @@ TEST_F(SelectMode, FailedReceiverSetUpLeavesOffAndReleasesTheMaster)
     ASSERT_EQ(TavoSelectMode(conn, 1), 0u);
     ASSERT_EQ(TavoSelectMode(conn, 0), 0u);
     const int32_t handle = conn;
-    for (const SetUpFailure &c : cases) {
-        SCOPED_TRACE(c.what);
-        device.clearLog();
-        uint32_t result = 0;
-        {
-            DescriptorLimit limit(c.spareDescriptors);
-            ASSERT_TRUE(limit.Ok());
-            result = TavoSelectMode(handle, 1);
-        }
-        EXPECT_EQ(result, c.result);
-        EXPECT_EQ(Codes(device.requests()), c.codes);
-        ExpectOff(conn);
-        EXPECT_EQ(Record(conn)->MasterFlag, 0);
-        EXPECT_EQ(OpenDescriptors(), fds);
-        EXPECT_TRUE(ThreadsBackTo(threads)) << Threads();
+    device.clearLog();
+    uint32_t result = 0;
+    {
+        DescriptorLimit limit(0);
+        ASSERT_TRUE(limit.Ok());
+        result = TavoSelectMode(handle, 1);
     }
+    EXPECT_EQ(result, Tavo_CantOpenSocket);
+    EXPECT_EQ(Codes(device.requests()),
+              (std::vector<uint32_t>{cmd::RequestMaster, cmd::ReleaseMaster}));
+    ExpectOff(conn);
+    EXPECT_EQ(Record(conn)->MasterFlag, 0);
+    EXPECT_EQ(OpenDescriptors(), fds);
+    EXPECT_TRUE(ThreadsBackTo(threads)) << Threads();
+
+    device.clearLog();
+    {
+        DescriptorLimit limit(1);
+        ASSERT_TRUE(limit.Ok());
+        result = TavoSelectMode(handle, 1);
+    }
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(
+        Codes(device.requests()),
+        (std::vector<uint32_t>{cmd::RequestMaster, cmd::SetDestIPforSoftRT, cmd::EnDisableSoftRT}));
+    EXPECT_TRUE(Active(conn));
+    ASSERT_EQ(TavoSelectMode(conn, 0), 0u);
+    ExpectOff(conn);
+    EXPECT_EQ(OpenDescriptors(), fds);
+    EXPECT_TRUE(ThreadsBackTo(threads)) << Threads();
     // Nothing stands in the way of the next switch-on.
     ASSERT_EQ(TavoSelectMode(conn, 1), 0u);
     ASSERT_TRUE(Send(Numbered(3)));

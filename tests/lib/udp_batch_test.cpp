@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -166,71 +169,96 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// The receiver's wait: a datagram, a signal or the event's time-out ends it,
-// and a signal is consumed by the wait that saw it (it arrives as an empty
-// datagram, after the datagrams already waiting); a signal from another
-// thread ends a wait under way; a freed event is signalled in vain.
-TEST(UdpWaitOrWake, DatagramSignalAndTimeOut)
+// The receiver's wait: a datagram ends it, and so does a signal from
+// another thread while it waits. After the signal the datagrams that came
+// before it are still taken, and every wait returns at once. A freed event
+// is signalled in vain.
+TEST(UdpWaitOrWake, DatagramAndSignal)
 {
     tavosim::ScriptedDevice device;
     TavoSocket tcp = Tavo_NoSocket, udp = Tavo_NoSocket;
     uint32_t address = 0, port = 0;
     ASSERT_EQ(Tavo_OpenSocket(device.addressHostOrder(), &tcp, 1000), 0u);
-    // The ports are shared with every test of the suite, and another test's
-    // device may still be streaming to the one this socket gets. Such a
-    // port is kept (so that the next socket gets another one) until one
-    // stays quiet for 300 ms.
-    std::vector<TavoSocket> noisy;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        ASSERT_EQ(Tavo_OpenUDP(tcp, &udp, &address, &port), 0u);
-        if (Tavo_WaitForUDPData(udp, 300000) == 0)
-            break;
-        noisy.push_back(udp);
-    }
-    for (TavoSocket s : noisy)
-        Tavo_CloseSocket(s);
+    ASSERT_EQ(Tavo_OpenUDP(tcp, &udp, &address, &port), 0u);
+    // Datagrams of other tests' streams that the port may still get stay out.
+    ASSERT_EQ(Tavo_FilterUDPSender(udp, device.addressHostOrder()), 1);
     uint8_t buffers[4][64];
     TavoDatagramInfo info[4];
-    // Whatever an earlier user of the port left behind.
-    while (Tavo_ReceiveUDPBatch(udp, &buffers[0][0], 64, 4, info) > 0) {
-    }
-    const auto wait = [&](TavoWakeEvent &event) {
-        return Tavo_WaitReceiveUDPBatch(udp, &event, &buffers[0][0], 64, 4, info);
-    };
-
     TavoWakeEvent event{};
     ASSERT_EQ(Tavo_CreateWakeEvent(&event, udp, 20), 0u);
-    EXPECT_EQ(wait(event), 0) << "nothing there: time-out";
-    Tavo_SignalWakeEvent(&event);
-    ASSERT_EQ(wait(event), 1);
-    EXPECT_EQ(info[0].Received, 0) << "the signal is an empty datagram";
-    EXPECT_EQ(wait(event), 0) << "the signal was consumed";
+    const auto send = [&](uint8_t mark) {
+        return device.sendDatagram(address, static_cast<uint16_t>(port),
+                                   std::vector<uint8_t>(50, mark));
+    };
+    // A wait that does not end would hold the test: after 10 s the socket
+    // is shut down from here, and the test fails.
+    std::atomic<bool> rescued{false};
+    const auto wait = [&] {
+        std::atomic<bool> done{false};
+        std::thread rescue([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!done && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!done) {
+                rescued = true;
+                ::shutdown(udp, SHUT_RD);
+            }
+        });
+        const int32_t n = Tavo_WaitReceiveUDPBatch(udp, &event, &buffers[0][0], 64, 4, info, false);
+        done = true;
+        rescue.join();
+        return n;
+    };
 
-    ASSERT_TRUE(
-        device.sendDatagram(address, static_cast<uint16_t>(port), std::vector<uint8_t>(50, 7)));
-    Tavo_SignalWakeEvent(&event);
-    ASSERT_TRUE(Tavo_WaitForUDPData(udp, 5000000));
-    ASSERT_EQ(wait(event), 2) << "the datagram, then the signal";
+    ASSERT_TRUE(send(7));
+    ASSERT_EQ(wait(), 1) << "the datagram ends the wait";
     EXPECT_EQ(info[0].Received, 50);
-    EXPECT_EQ(info[0].Sender, device.addressHostOrder());
     EXPECT_EQ(buffers[0][49], 7);
-    EXPECT_EQ(info[1].Received, 0);
-    Tavo_FreeWakeEvent(&event);
 
-    // A wait of up to a minute under way ends at the signal.
-    ASSERT_EQ(Tavo_CreateWakeEvent(&event, udp, 60000), 0u);
-    const auto start = std::chrono::steady_clock::now();
-    std::thread waker([&] { Tavo_SignalWakeEvent(&event); });
-    EXPECT_EQ(wait(event), 1);
+    // A wait under way ends at the signal.
+    std::thread waker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Tavo_SignalWakeEvent(&event);
+    });
+    const int32_t woken = wait();
     waker.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-    EXPECT_EQ(info[0].Received, 0);
+    ASSERT_FALSE(rescued) << "the signal did not end the wait";
+    ASSERT_GE(woken, 1);
+    for (int32_t k = 0; k < woken; ++k)
+        EXPECT_EQ(info[k].Received, 0) << "slot " << k;
 
+    // Every later wait returns at once, with empty datagrams only.
+    for (int round = 0; round < 3; ++round) {
+        const int32_t n = wait();
+        ASSERT_FALSE(rescued);
+        ASSERT_GE(n, 1);
+        for (int32_t k = 0; k < n; ++k)
+            EXPECT_EQ(info[k].Received, 0) << "round " << round << ", slot " << k;
+    }
     Tavo_FreeWakeEvent(&event);
     EXPECT_EQ(event.Open, 0);
+    Tavo_CloseSocket(udp);
+
+    // Datagrams that came before the signal are taken first; a freed event
+    // leaves its socket as it is.
+    ASSERT_EQ(Tavo_OpenUDP(tcp, &udp, &address, &port), 0u);
+    ASSERT_EQ(Tavo_FilterUDPSender(udp, device.addressHostOrder()), 1);
+    ASSERT_EQ(Tavo_CreateWakeEvent(&event, udp, 20), 0u);
+    ASSERT_TRUE(send(9));
+    ASSERT_EQ(Tavo_WaitForUDPData(udp, 5000000), 1);
+    Tavo_SignalWakeEvent(&event);
+    ASSERT_GE(wait(), 1);
+    EXPECT_EQ(info[0].Received, 50);
+    EXPECT_EQ(buffers[0][0], 9);
+    Tavo_FreeWakeEvent(&event);
+    Tavo_CloseSocket(udp);
+
+    ASSERT_EQ(Tavo_OpenUDP(tcp, &udp, &address, &port), 0u);
+    ASSERT_EQ(Tavo_CreateWakeEvent(&event, udp, 20), 0u);
+    Tavo_FreeWakeEvent(&event);
     Tavo_SignalWakeEvent(&event);
     EXPECT_EQ(Tavo_ReceiveUDPBatch(udp, &buffers[0][0], 64, 4, info), 0)
-        << "a freed event sends nothing";
+        << "a freed event shuts nothing down";
     Tavo_CloseSocket(udp);
     Tavo_CloseSocket(tcp);
 }
@@ -251,11 +279,11 @@ void PrintTo(const Got &g, std::ostream *os)
     *os << g.Received << " bytes marked " << int{g.Mark};
 }
 
-// The sender filter: once it is set, only the device's datagrams and empty
-// ones (from anyone: the receiver's wake-up is one) reach the socket, in the
-// order sent; what a stranger had queued before is thrown away. Taken
-// without asking for senders, as the receiver then does.
-TEST(UdpSenderFilter, OnlyTheDevicesAndEmptyDatagramsReachTheSocket)
+// The sender filter: once it is set, only the device's datagrams reach the
+// socket (an empty one included), in the order sent; what a stranger had
+// queued before is thrown away. Taken without asking for senders, as the
+// receiver then does.
+TEST(UdpSenderFilter, OnlyTheDevicesDatagramsReachTheSocket)
 {
     tavosim::ScriptedDevice device;
     TavoSocket tcp = Tavo_NoSocket, udp = Tavo_NoSocket;
@@ -276,6 +304,7 @@ TEST(UdpSenderFilter, OnlyTheDevicesAndEmptyDatagramsReachTheSocket)
     ASSERT_TRUE(send(true, 50, 2));
     ASSERT_TRUE(send(false, 50, 3));
     ASSERT_TRUE(send(true, 0, 0));
+    ASSERT_TRUE(send(false, 0, 0));
     ASSERT_TRUE(send(true, 1, 4));
     ASSERT_TRUE(send(false, 20, 5));
 
