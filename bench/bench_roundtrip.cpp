@@ -281,7 +281,10 @@ void ManyDevices(Report &report)
     const auto duration =
         report.Pick<Clock::duration>(std::chrono::milliseconds(500), std::chrono::milliseconds(50));
     std::vector<double> libSamples, rawSamples, libRates, rawRates;
-    for (int r = 0; r < report.Pick(4, 1); ++r) {
+    // Eight rounds each: with 16 threads and 8 device processes on a shared
+    // machine the throughput of one round moves by a tenth, and the median
+    // of four still did in one run of four.
+    for (int r = 0; r < report.Pick(8, 1); ++r) {
         double rate = 0;
         ManyRound<LibraryClient>(devices, kConnections, kThreads, duration, libSamples, rate);
         libRates.push_back(rate);
