@@ -119,8 +119,8 @@ constexpr Source EntrySource(int converted)
 }
 
 constexpr int kGroupEntries = 4;
-constexpr int kGroupRaw = 4 * 50;
-constexpr int kGroupConverted = 4 * 56;
+constexpr int kGroupRaw = kGroupEntries * 50;
+constexpr int kGroupConverted = kGroupEntries * 56;
 constexpr int kStores = kGroupConverted / 32;
 
 struct alignas(32) LaneBytes {

@@ -56,7 +56,10 @@ std::vector<uint8_t> Payload(size_t index, size_t length)
     return bytes;
 }
 
-class UdpBatch : public testing::TestWithParam<BatchCase> {
+// A device on its own loopback address, a command connection to it and a
+// UDP socket opened as the stream's is; whatever is open at the end is
+// closed, also after a failed assertion.
+class UdpSockets : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -69,6 +72,13 @@ protected:
             if (s != Tavo_NoSocket)
                 Tavo_CloseSocket(s);
     }
+    // A fresh UDP socket in place of the one open.
+    void ReopenUdp()
+    {
+        Tavo_CloseSocket(udp);
+        udp = Tavo_NoSocket;
+        ASSERT_EQ(Tavo_OpenUDP(tcp, &udp, &address, &port), 0u);
+    }
 
     tavosim::ScriptedDevice device;
     TavoSocket tcp = Tavo_NoSocket;
@@ -76,6 +86,8 @@ protected:
     uint32_t address = 0;
     uint32_t port = 0;
 };
+
+class UdpBatch : public UdpSockets, public testing::WithParamInterface<BatchCase> {};
 
 TEST_P(UdpBatch, EveryDatagramInOrderInItsOwnSlot)
 {
@@ -173,13 +185,10 @@ namespace {
 // another thread while it waits. After the signal the datagrams that came
 // before it are still taken, and every wait returns at once. A freed event
 // is signalled in vain.
-TEST(UdpWaitOrWake, DatagramAndSignal)
+class UdpWaitOrWake : public UdpSockets {};
+
+TEST_F(UdpWaitOrWake, DatagramAndSignal)
 {
-    tavosim::ScriptedDevice device;
-    TavoSocket tcp = Tavo_NoSocket, udp = Tavo_NoSocket;
-    uint32_t address = 0, port = 0;
-    ASSERT_EQ(Tavo_OpenSocket(device.addressHostOrder(), &tcp, 1000), 0u);
-    ASSERT_EQ(Tavo_OpenUDP(tcp, &udp, &address, &port), 0u);
     // Datagrams of other tests' streams that the port may still get stay out.
     ASSERT_EQ(Tavo_FilterUDPSender(udp, device.addressHostOrder()), 1);
     uint8_t buffers[4][64];
@@ -237,11 +246,10 @@ TEST(UdpWaitOrWake, DatagramAndSignal)
     }
     Tavo_FreeWakeEvent(&event);
     EXPECT_EQ(event.Open, 0);
-    Tavo_CloseSocket(udp);
 
     // Datagrams that came before the signal are taken first; a freed event
     // leaves its socket as it is.
-    ASSERT_EQ(Tavo_OpenUDP(tcp, &udp, &address, &port), 0u);
+    ReopenUdp();
     ASSERT_EQ(Tavo_FilterUDPSender(udp, device.addressHostOrder()), 1);
     ASSERT_EQ(Tavo_CreateWakeEvent(&event, udp, 20), 0u);
     ASSERT_TRUE(send(9));
@@ -251,16 +259,13 @@ TEST(UdpWaitOrWake, DatagramAndSignal)
     EXPECT_EQ(info[0].Received, 50);
     EXPECT_EQ(buffers[0][0], 9);
     Tavo_FreeWakeEvent(&event);
-    Tavo_CloseSocket(udp);
 
-    ASSERT_EQ(Tavo_OpenUDP(tcp, &udp, &address, &port), 0u);
+    ReopenUdp();
     ASSERT_EQ(Tavo_CreateWakeEvent(&event, udp, 20), 0u);
     Tavo_FreeWakeEvent(&event);
     Tavo_SignalWakeEvent(&event);
     EXPECT_EQ(Tavo_ReceiveUDPBatch(udp, &buffers[0][0], 64, 4, info), 0)
         << "a freed event shuts nothing down";
-    Tavo_CloseSocket(udp);
-    Tavo_CloseSocket(tcp);
 }
 
 } // namespace
@@ -283,13 +288,10 @@ void PrintTo(const Got &g, std::ostream *os)
 // socket (an empty one included), in the order sent; what a stranger had
 // queued before is thrown away. Taken without asking for senders, as the
 // receiver then does.
-TEST(UdpSenderFilter, OnlyTheDevicesDatagramsReachTheSocket)
+class UdpSenderFilter : public UdpSockets {};
+
+TEST_F(UdpSenderFilter, OnlyTheDevicesDatagramsReachTheSocket)
 {
-    tavosim::ScriptedDevice device;
-    TavoSocket tcp = Tavo_NoSocket, udp = Tavo_NoSocket;
-    uint32_t address = 0, port = 0;
-    ASSERT_EQ(Tavo_OpenSocket(device.addressHostOrder(), &tcp, 1000), 0u);
-    ASSERT_EQ(Tavo_OpenUDP(tcp, &udp, &address, &port), 0u);
     const std::string stranger = tavosim::UniqueLoopbackAddress();
     const auto send = [&](bool fromStranger, size_t length, uint8_t mark) {
         const std::vector<uint8_t> bytes(length, mark);
@@ -323,8 +325,6 @@ TEST(UdpSenderFilter, OnlyTheDevicesDatagramsReachTheSocket)
     }
     EXPECT_EQ(got, (std::vector<Got>{{50, 3}, {0, 0}, {20, 5}}));
     EXPECT_EQ(Tavo_ReceiveUDPBatch(udp, &buffers[0][0], 64, 8, info, false), 0);
-    Tavo_CloseSocket(udp);
-    Tavo_CloseSocket(tcp);
 }
 
 } // namespace
