@@ -63,7 +63,8 @@ thread_local Headers t_headers;
 namespace {
 
 // Takes up to `count` datagrams; with `wait` the first call blocks until
-// one comes or the socket is shut down for reading.
+// one comes, the socket is shut down for reading or the socket's receive
+// time-out passes.
 int32_t Receive(TavoSocket udpSocket, uint8_t *buffers, uint32_t bufferLength, int32_t count,
                 TavoDatagramInfo *datagrams, bool senders, bool wait)
 {
@@ -108,9 +109,9 @@ int32_t Tavo_ReceiveUDPBatch(TavoSocket udpSocket, uint8_t *buffers, uint32_t bu
     return Receive(udpSocket, buffers, bufferLength, count, datagrams, senders, false);
 }
 
-// The event's signal shuts this socket down for reading
-// (linux_udpwait.cpp), which ends the receive, so the wait is the receive
-// itself. An interrupted wait returns 0.
+// The event's signal shuts this socket down for reading, and its time-out
+// is the socket's receive time-out (linux_udpwait.cpp), so the wait is the
+// receive itself. An interrupted wait returns 0 like a time-out.
 int32_t Tavo_WaitReceiveUDPBatch(TavoSocket udpSocket, TavoWakeEvent *, uint8_t *buffers,
                                  uint32_t bufferLength, int32_t count, TavoDatagramInfo *datagrams,
                                  bool senders)

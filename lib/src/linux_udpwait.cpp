@@ -1,11 +1,13 @@
 // The receiver's wake-up on Linux: the receiver blocks in recvmmsg on its
-// UDP socket (linux_udpbatch.cpp) without a time-out, and a stop shuts that
-// socket down for reading. The datagrams already queued are still taken;
-// after them every receive returns at once with empty ones. Unlike a
-// datagram sent to the socket, the shutdown cannot be lost to a full queue
-// or a firewall, so the wait needs no time-out as a second line: a wait
-// with one arms a timer each time, which cost the receiver about a tenth of
-// its time per datagram at 10 kHz on a virtual machine.
+// UDP socket (linux_udpbatch.cpp), and a stop shuts that socket down for
+// reading. The datagrams already queued are still taken; after them every
+// receive returns at once with empty ones. Unlike a datagram sent to the
+// socket, the shutdown cannot be lost to a full queue or a firewall. The
+// wait is still bounded by the socket's receive time-out: on some kernels
+// a blocking UDP receive now and then sleeps on while a datagram waits on
+// its socket (seen on a 6.18 virtual machine, with recv and recvmmsg
+// alike), and the time-out then takes that datagram, and a stop, late
+// rather than never.
 #include "platform.h"
 
 #include "tavolink.h"
@@ -18,9 +20,8 @@
 uint32_t Tavo_CreateWakeEvent(TavoWakeEvent *event, TavoSocket udpSocket, int32_t waitMs)
 {
     *event = TavoWakeEvent{};
-    // No time-out, and none left from an earlier user of the socket.
-    const timeval none{0, 0};
-    if (setsockopt(udpSocket, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none) != 0)
+    const timeval wait{waitMs / 1000, static_cast<suseconds_t>(waitMs % 1000) * 1000};
+    if (setsockopt(udpSocket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0)
         return 1;
     event->Native = udpSocket;
     event->WaitMs = waitMs;

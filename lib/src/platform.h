@@ -95,19 +95,18 @@ struct TavoWakeEvent {
     intptr_t Native;
 };
 
-// An event for waits on udpSocket. On Windows each wait lasts at most
-// waitMs; on Linux a wait has no time-out, since nothing can lose the
-// signal there. 0 on success, 1 if the platform has no event to give.
+// An event for waits on udpSocket that last at most waitMs each (on Linux
+// this sets the socket's receive time-out). 0 on success, 1 if the
+// platform has no event to give.
 uint32_t Tavo_CreateWakeEvent(TavoWakeEvent *event, TavoSocket udpSocket, int32_t waitMs);
 void Tavo_SignalWakeEvent(TavoWakeEvent *event);
 void Tavo_FreeWakeEvent(TavoWakeEvent *event);
-// Waits until datagrams are waiting or the event is signalled (on Windows
-// also until the event's WaitMs have passed), then takes up to `count`
-// datagrams as Tavo_ReceiveUDPBatch does, in one system call where the
-// platform can. Returns the number taken: on Windows 0 after a time-out or
-// a signal; on Linux, once the datagrams queued before the signal are
-// taken, empty datagrams, which a receiver takes as the end of a pass in
-// any case.
+// Waits until datagrams are waiting, the event is signalled or the event's
+// WaitMs have passed, then takes up to `count` datagrams as
+// Tavo_ReceiveUDPBatch does, in one system call where the platform can.
+// Returns the number taken: 0 after a time-out, and on Windows after a
+// signal; on Linux, once the datagrams queued before the signal are taken,
+// empty datagrams, which a receiver takes as the end of a pass in any case.
 int32_t Tavo_WaitReceiveUDPBatch(TavoSocket udpSocket, TavoWakeEvent *event, uint8_t *buffers,
                                  uint32_t bufferLength, int32_t count, TavoDatagramInfo *datagrams,
                                  bool senders = true);

@@ -13,9 +13,9 @@ constexpr uint32_t kDatagramBuffer = 256;
 // Datagrams taken off the socket with one batch receive.
 constexpr int32_t kBatchSize = 64;
 
-// A stop wakes the wait through ReceiverWake. On Windows the time-out
-// bounds how long a stop request could go unnoticed if its wake-up were
-// lost; on Linux nothing can lose it, and the wait has no time-out.
+// A stop wakes the wait through ReceiverWake; the time-out bounds how long
+// a stop request, or a datagram, could go unnoticed if the system lost a
+// wake-up.
 constexpr int32_t kWaitTimeoutMs = 250;
 
 // The shortest time between two wake-ups of waiting readers.

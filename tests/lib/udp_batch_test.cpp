@@ -181,13 +181,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// The receiver's wait: a datagram ends it, and so does a signal from
-// another thread while it waits. After the signal the datagrams that came
-// before it are still taken, and every wait returns at once. A freed event
-// is signalled in vain.
+// The receiver's wait: a datagram ends it, and so do its time-out and a
+// signal from another thread while it waits. After the signal the
+// datagrams that came before it are still taken, and every wait returns at
+// once. A freed event is signalled in vain.
 class UdpWaitOrWake : public UdpSockets {};
 
-TEST_F(UdpWaitOrWake, DatagramAndSignal)
+TEST_F(UdpWaitOrWake, DatagramTimeOutAndSignal)
 {
     // Datagrams of other tests' streams that the port may still get stay out.
     ASSERT_EQ(Tavo_FilterUDPSender(udp, device.addressHostOrder()), 1);
@@ -195,6 +195,12 @@ TEST_F(UdpWaitOrWake, DatagramAndSignal)
     TavoDatagramInfo info[4];
     TavoWakeEvent event{};
     ASSERT_EQ(Tavo_CreateWakeEvent(&event, udp, 20), 0u);
+    EXPECT_EQ(Tavo_WaitReceiveUDPBatch(udp, &event, &buffers[0][0], 64, 4, info, false), 0)
+        << "nothing there: time-out";
+    Tavo_FreeWakeEvent(&event);
+    // From here on the waits may last a minute: the datagram or the signal
+    // ends each.
+    ASSERT_EQ(Tavo_CreateWakeEvent(&event, udp, 60000), 0u);
     const auto send = [&](uint8_t mark) {
         return device.sendDatagram(address, static_cast<uint16_t>(port),
                                    std::vector<uint8_t>(50, mark));
@@ -219,7 +225,10 @@ TEST_F(UdpWaitOrWake, DatagramAndSignal)
         return n;
     };
 
+    // Looked for first: a wait that sleeps as the datagram comes can miss
+    // its wake-up on some kernels, and would then end by its time-out only.
     ASSERT_TRUE(send(7));
+    ASSERT_EQ(Tavo_WaitForUDPData(udp, 5000000), 1);
     ASSERT_EQ(wait(), 1) << "the datagram ends the wait";
     EXPECT_EQ(info[0].Received, 50);
     EXPECT_EQ(buffers[0][49], 7);
